@@ -1,10 +1,54 @@
 #pragma once
 // Shared helpers of the test targets.
+#include "db/Database.h"
+
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace toreval::test {
 
 // Root of the source tree (set by CTest), for fixtures.
 QString sourceDir();
+// Folder of the built programs (set by CTest).
+QString binaryDir();
+
+// The engine this run of a database test uses: TOREVAL_TEST_ENGINE=sqlite|pg.
+bool engineIsPostgres();
+// True when the PostgreSQL run has a server (TOREVAL_TEST_PG); tests QSKIP otherwise.
+bool postgresAvailable();
+
+// A fresh, migrated database of the engine under test: a new SQLite file in a
+// temporary folder, or a new PostgreSQL database dropped again at the end.
+class TestDatabase
+{
+public:
+    TestDatabase();
+    ~TestDatabase();
+    bool ok() const { return m_db != nullptr; }
+    QString error() const { return m_error; }
+    Database &db() { return *m_db; }
+    Database *get() { return m_db.get(); }
+    std::unique_ptr<Database> take() { return std::move(m_db); }
+    const ConnectionSpec &spec() const { return m_spec; }
+    // A second, independent connection to the same database.
+    std::unique_ptr<Database> openSecond(QString *error = nullptr) const;
+
+private:
+    QTemporaryDir m_dir;
+    ConnectionSpec m_spec;
+    ConnectionSpec m_admin;
+    QString m_pgName;
+    std::unique_ptr<Database> m_db;
+    QString m_error;
+};
 
 } // namespace toreval::test
+
+// Skips the PostgreSQL run of a test when no server was started.
+#define TOREVAL_REQUIRE_ENGINE()                                                                          \
+    do {                                                                                                  \
+        if (::toreval::test::engineIsPostgres() && !::toreval::test::postgresAvailable())                 \
+            QSKIP("no PostgreSQL test server (TOREVAL_TEST_PG unset)");                                   \
+    } while (0)

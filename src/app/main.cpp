@@ -1,0 +1,39 @@
+// Entry sequence of the desktop program.
+#include "core/Product.h"
+#include "ui/app/TFrmMain.h"
+#include "ui/app/TfrmSplash.h"
+#include "ui/common/Placement.h"
+#include "ui/common/TdmData.h"
+
+#include <QApplication>
+#include <QThread>
+
+using namespace toreval;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Toreval"));
+    QApplication::setApplicationName(QStringLiteral("toreval"));
+
+    auto *splash = new SplashController;
+    QApplication::setApplicationDisplayName(ApplicationTitle());
+
+    TdmData data;
+    if (!data.DataModuleCreate(splash) || !data.connected()) {
+        delete splash;
+        return 0;
+    }
+    splash->setLabel(QObject::tr("连接成功，正在登录 ....."));
+
+    auto *mainWindow = new TFrmMain;
+    mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+    splash->setLabel(QObject::tr("连接成功，正在登录 ..."));
+    QThread::msleep(20);
+    splash->setLabel(QObject::tr("连接成功，正在登录 ....."));
+    delete splash;
+
+    DispFormPos(mainWindow, 0);
+    mainWindow->show();
+    return QApplication::exec();
+}

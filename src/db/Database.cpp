@@ -1,0 +1,319 @@
+#include "Database.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace toreval {
+
+namespace {
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("toreval-%1").arg(counter.fetchAndAddOrdered(1) + 1);
+}
+
+QString errorText(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    return t;
+}
+
+bool looksLikeSqliteFile(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    // A zero-length file is an empty SQLite database as far as the engine goes,
+    // but it is not a database of this program; it is refused as well.
+    return head == QByteArray("SQLite format 3\0", 16);
+}
+} // namespace
+
+Database::Database(const ConnectionSpec &spec, QString name)
+    : m_spec(spec), m_dialect(spec.engine), m_name(std::move(name))
+{
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Database::isOpen() const
+{
+    return handle().isOpen();
+}
+
+bool Database::openConnection(QString *error)
+{
+    QSqlDatabase db;
+    if (QSqlDatabase::contains(m_name)) {
+        db = QSqlDatabase::database(m_name, false);
+    } else if (m_spec.engine == Engine::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(m_spec.file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        db.setHostName(m_spec.host);
+        if (m_spec.port > 0)
+            db.setPort(m_spec.port);
+        db.setDatabaseName(m_spec.dbname);
+        db.setUserName(m_spec.user);
+        if (!m_spec.password.isEmpty())
+            db.setPassword(m_spec.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    }
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("数据库驱动不可用");
+        return false;
+    }
+    if (!db.open()) {
+        if (error)
+            *error = errorText(db.lastError());
+        return false;
+    }
+    try {
+        if (m_spec.engine == Engine::SQLite) {
+            // Reading the catalogue fails on a file that is not a database.
+            exec(QStringLiteral("select count(*) from sqlite_master"));
+            exec(QStringLiteral("pragma journal_mode=wal"));
+            exec(QStringLiteral("pragma synchronous=normal"));
+            exec(QStringLiteral("pragma foreign_keys=off"));
+        } else {
+            exec(QStringLiteral("set client_min_messages = warning"));
+            exec(QStringLiteral("set datestyle = 'ISO, YMD'"));
+        }
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.text();
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Database> Database::open(const ConnectionSpec &spec, QString *error)
+{
+    if (spec.engine == Engine::SQLite) {
+        QFileInfo fi(spec.file);
+        if (!fi.exists() || !fi.isFile()) {
+            if (error)
+                *error = QStringLiteral("数据库文件不存在：%1").arg(spec.file);
+            return nullptr;
+        }
+        if (!looksLikeSqliteFile(spec.file)) {
+            if (error)
+                *error = QStringLiteral("不是有效的数据库文件：%1").arg(spec.file);
+            return nullptr;
+        }
+    }
+    std::unique_ptr<Database> db(new Database(spec, nextConnectionName()));
+    if (!db->openConnection(error))
+        return nullptr;
+    return db;
+}
+
+std::unique_ptr<Database> Database::createSqlite(const QString &file, QString *error)
+{
+    QFileInfo fi(file);
+    if (fi.exists()) {
+        if (error)
+            *error = QStringLiteral("文件已存在：%1").arg(file);
+        return nullptr;
+    }
+    if (!QDir().mkpath(fi.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("无法创建目录：%1").arg(fi.absolutePath());
+        return nullptr;
+    }
+    std::unique_ptr<Database> db(new Database(ConnectionSpec::sqlite(file), nextConnectionName()));
+    if (!db->openConnection(error)) {
+        db.reset();
+        QFile::remove(file);
+        return nullptr;
+    }
+    return db;
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            throw DbError(errorText(q.lastError()), sql);
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw DbError(errorText(q.lastError()), sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()), sql);
+    return q;
+}
+
+QSqlQuery Database::execNamed(const QString &sql, const QVariantMap &values)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(errorText(q.lastError()), sql);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()), sql);
+    return q;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = exec(sql, values);
+    if (q.next())
+        return q.value(0);
+    return QVariant();
+}
+
+void Database::execScript(const QString &script)
+{
+    QString current;
+    bool inQuote = false;
+    for (const QChar c : script) {
+        if (c == QLatin1Char('\''))
+            inQuote = !inQuote;
+        if (c == QLatin1Char(';') && !inQuote) {
+            if (!current.trimmed().isEmpty())
+                exec(current.trimmed());
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        exec(current.trimmed());
+}
+
+bool Database::tableExists(const QString &table)
+{
+    if (engine() == Engine::SQLite) {
+        return scalar(QStringLiteral("select count(*) from (select name from sqlite_master where type='table' "
+                                     "and lower(name)=lower(?) union all select name from sqlite_temp_master "
+                                     "where type='table' and lower(name)=lower(?))"),
+                      {table, table})
+                   .toInt() > 0;
+    }
+    return scalar(QStringLiteral("select count(*) from information_schema.tables where lower(table_name)=lower(?) "
+                                 "and (table_schema = current_schema() or table_schema like 'pg_temp%')"),
+                  {table})
+               .toInt() > 0;
+}
+
+QStringList Database::columnNames(const QString &table)
+{
+    QStringList names;
+    if (engine() == Engine::SQLite) {
+        QSqlQuery q = exec(QStringLiteral("select name from pragma_table_info(?)"), {table});
+        while (q.next())
+            names << q.value(0).toString();
+        if (names.isEmpty()) {
+            QSqlQuery t = exec(QStringLiteral("select name from pragma_table_info(?, 'temp')"), {table});
+            while (t.next())
+                names << t.value(0).toString();
+        }
+    } else {
+        QSqlQuery q = exec(QStringLiteral("select column_name from information_schema.columns where "
+                                          "lower(table_name)=lower(?) and (table_schema = current_schema() or "
+                                          "table_schema like 'pg_temp%') order by ordinal_position"),
+                           {table});
+        while (q.next())
+            names << q.value(0).toString();
+    }
+    return names;
+}
+
+void Database::beginTransaction()
+{
+    if (m_txDepth == 0) {
+        if (!handle().transaction())
+            throw DbError(errorText(handle().lastError()), QStringLiteral("begin"));
+    }
+    ++m_txDepth;
+}
+
+void Database::commit()
+{
+    if (m_txDepth <= 0)
+        return;
+    --m_txDepth;
+    if (m_txDepth == 0) {
+        if (!handle().commit()) {
+            const QString text = errorText(handle().lastError());
+            handle().rollback();
+            throw DbError(text, QStringLiteral("commit"));
+        }
+    }
+}
+
+void Database::rollback()
+{
+    if (m_txDepth <= 0)
+        return;
+    m_txDepth = 0;
+    handle().rollback();
+}
+
+void Database::close()
+{
+    if (m_txDepth > 0)
+        rollback();
+    QSqlDatabase db = handle();
+    if (db.isValid())
+        db.close();
+}
+
+bool Database::reopen(QString *error)
+{
+    close();
+    return openConnection(error);
+}
+
+bool Database::compact(QString *error)
+{
+    try {
+        if (engine() == Engine::SQLite) {
+            exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+            exec(QStringLiteral("vacuum"));
+        } else {
+            exec(QStringLiteral("vacuum analyze"));
+        }
+        return true;
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
+}
+
+} // namespace toreval

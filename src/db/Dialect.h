@@ -1,0 +1,42 @@
+#pragma once
+// Everything that differs between the two database engines.
+#include "ConnectionSpec.h"
+
+#include <QString>
+
+namespace toreval {
+
+class Dialect
+{
+public:
+    explicit Dialect(Engine engine) : m_engine(engine) {}
+    Engine engine() const { return m_engine; }
+    bool isSQLite() const { return m_engine == Engine::SQLite; }
+
+    // Column types of the schema.
+    QString autoIdType() const;
+    QString longType() const;
+    QString doubleType() const;
+    QString textType(const QString &column, int size) const; // with the length check
+    QString memoType() const;
+    QString yesNoType() const;
+    QString dateType() const;
+    QString binaryType() const;
+
+    QString createTempTable(const QString &name) const; // "create temporary table <name>"
+    // Escapes a typed text for use as a literal LIKE pattern ('%' and '_' match
+    // themselves); the statement must carry likeEscapeClause() after the pattern.
+    static QString escapeLike(const QString &text);
+    static QString likeEscapeClause() { return QStringLiteral(" escape '\\' "); }
+    // A fragment that turns a date column into its yyyy-MM-dd text.
+    QString dateText(const QString &column) const;
+    // Length of a text in characters.
+    QString lengthFunction() const { return isSQLite() ? QStringLiteral("length") : QStringLiteral("char_length"); }
+    // "limit n" clause.
+    QString limit(int n) const { return QStringLiteral(" limit %1 ").arg(n); }
+
+private:
+    Engine m_engine;
+};
+
+} // namespace toreval

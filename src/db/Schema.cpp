@@ -1,0 +1,432 @@
+#include "Schema.h"
+
+#include "core/AppPaths.h"
+#include "PasswordHash.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <iterator>
+#include <QHash>
+#include <QTextStream>
+
+static void initSeedResources()
+{
+    Q_INIT_RESOURCE(db);
+}
+
+namespace toreval {
+
+namespace {
+
+ColumnDef id(const char *n = "F_ID") { return {QString::fromLatin1(n), ColumnType::AutoId}; }
+ColumnDef lng(const char *n) { return {QString::fromLatin1(n), ColumnType::Long}; }
+ColumnDef dbl(const char *n) { return {QString::fromLatin1(n), ColumnType::Double}; }
+ColumnDef txt(const char *n, int size) { return {QString::fromLatin1(n), ColumnType::Text, size}; }
+ColumnDef memo(const char *n) { return {QString::fromLatin1(n), ColumnType::Memo}; }
+ColumnDef yesno(const char *n) { return {QString::fromLatin1(n), ColumnType::YesNo}; }
+ColumnDef date(const char *n) { return {QString::fromLatin1(n), ColumnType::Date}; }
+ColumnDef bin(const char *n) { return {QString::fromLatin1(n), ColumnType::Binary}; }
+
+QList<TableDef> buildTables()
+{
+    QList<TableDef> t;
+
+    TableDef assets{QStringLiteral("t_Assets"),
+                    {id(), lng("F_mainID"), txt("F_code", 50), txt("F_name", 255), txt("F_type", 100),
+                     txt("F_spec", 100), txt("F_factory", 100), txt("F_GBcode", 50), txt("F_memo1", 255),
+                     date("F_buildDate"), txt("F_useDept", 50), txt("F_useState", 255), txt("F_Address", 255),
+                     txt("F_user", 50), dbl("F_amount"), txt("F_unit", 50), dbl("F_price"), dbl("F_totalPrice"),
+                     txt("F_addtype", 50), date("F_buyDate"), date("F_begDate"), dbl("F_OriginValue"),
+                     lng("F_UseYears"), dbl("F_EndValue"), txt("F_Method", 50), lng("F_Rate"), txt("F_memo2", 255),
+                     yesno("F_useflag"), date("F_editDate"), txt("F_empName", 50), date("F_delDate"),
+                     txt("F_delReason", 255), txt("F_delType", 50), yesno("F_delFlag")}};
+    for (int i = 1; i <= 6; ++i)
+        assets.columns << ColumnDef{QStringLiteral("F_ZF%1").arg(i), ColumnType::Text, 255};
+    for (int i = 1; i <= 3; ++i)
+        assets.columns << ColumnDef{QStringLiteral("F_SZ%1").arg(i), ColumnType::Double};
+    for (int i = 1; i <= 3; ++i)
+        assets.columns << ColumnDef{QStringLiteral("F_RQ%1").arg(i), ColumnType::Date};
+    t << assets;
+
+    t << TableDef{QStringLiteral("t_BGrec"),
+                  {id(), lng("F_mainID"), txt("F_ZCcode", 50), txt("F_ZCname", 50), txt("F_spec", 50),
+                   txt("F_GBcode", 50), date("F_BGdate"), memo("F_BGmem"), txt("F_useState", 255),
+                   txt("F_user", 50), txt("F_useDept", 255), txt("F_Address", 255), dbl("F_OriginValue"),
+                   dbl("F_amount"), txt("F_BGuseState", 255), txt("F_BGuser", 50), txt("F_BGuseDept", 255),
+                   txt("F_BGaddress", 255), dbl("F_BGoriginValue"), dbl("F_BGamount"), memo("F_QTmem"),
+                   txt("F_STemp", 50), txt("F_PZemp", 50), memo("F_memo1")}};
+
+    t << TableDef{QStringLiteral("t_AssetXL"),
+                  {id(), lng("F_mainID"), txt("F_ZCcode", 50), txt("F_ZCname", 50), txt("F_spec", 50),
+                   txt("F_GBcode", 50), txt("F_useState", 50), memo("F_PZmem"), txt("F_user", 50),
+                   txt("F_useDept", 50), date("F_SendDate"), memo("F_memo1"), date("F_WXdate"), dbl("F_WXprice"),
+                   memo("F_memo2"), memo("F_memo3"), txt("F_STemp", 50), txt("F_PZemp", 50)}};
+
+    t << TableDef{QStringLiteral("t_AssetJY"),
+                  {id(), lng("F_mainID"), txt("F_ZCcode", 50), txt("F_ZCname", 50), txt("F_spec", 50),
+                   txt("F_GBcode", 50), txt("F_useState", 50), memo("F_PZmem"), txt("F_user", 50),
+                   txt("F_useDept", 50), txt("F_JYname", 50), txt("F_JYdept", 255), date("F_JYdate"),
+                   date("F_NHdate"), dbl("F_Amount"), txt("F_EmpName", 50), memo("F_memo1"), lng("F_flag"),
+                   lng("F_OperFlag"), date("F_GHdate"), txt("F_EmpName1", 50), memo("F_memo2"),
+                   txt("F_STemp", 50), txt("F_Address", 255)}};
+
+    t << TableDef{QStringLiteral("T_SetREC"),
+                  {id(), lng("F_mainID"), txt("F_code", 50), txt("F_name", 255), txt("F_spec", 255),
+                   txt("F_address", 255), txt("F_unit", 50), dbl("F_amount"), dbl("F_price"), dbl("F_totalprice"),
+                   memo("F_memo1")}};
+
+    t << TableDef{QStringLiteral("T_ImageREC"),
+                  {id(), lng("F_mainID"), txt("F_FileName", 50), txt("F_imagePath", 255), txt("F_FileExt", 50),
+                   bin("F_SETimage")}};
+
+    t << TableDef{QStringLiteral("T_FileREC"),
+                  {id(), lng("F_mainID"), date("F_fileDate"), txt("F_fileType", 50), txt("F_fileName", 255),
+                   txt("F_empName", 50), txt("F_address", 255), memo("F_memo1"), memo("F_memo2")}};
+
+    // Asset transfers between departments and custodians.
+    t << TableDef{QStringLiteral("t_ZYrec"),
+                  {id(), lng("F_mainID"), txt("F_ZCcode", 50), txt("F_ZCname", 255), date("F_ZYdate"),
+                   txt("F_oldDept", 50), txt("F_newDept", 50), txt("F_oldUser", 50), txt("F_newUser", 50),
+                   txt("F_oldAddress", 255), txt("F_newAddress", 255), txt("F_empName", 50), memo("F_memo1")}};
+
+    t << TableDef{QStringLiteral("t_code"), {id(), txt("F_type", 20), txt("F_name", 50)}};
+
+    t << TableDef{QStringLiteral("t_treecode"),
+                  {id(), txt("F_code", 60), txt("F_name", 50), txt("F_likecode", 100), txt("F_flag", 20)}};
+
+    t << TableDef{QStringLiteral("OperList"),
+                  {id(), txt("F_Name", 50), txt("F_PassWord", 255), memo("F_Mem"), yesno("F_Flag"),
+                   txt("F_dept", 50), lng("F_deptFlag"), txt("F_deptQX", 255)}};
+
+    t << TableDef{QStringLiteral("OperLimit"), {id(), txt("F_OperName", 50), txt("F_lmtName", 50)}};
+
+    t << TableDef{QStringLiteral("Limits"), {id(), txt("F_code", 3), txt("F_name", 50), yesno("F_flag")}};
+
+    t << TableDef{QStringLiteral("LogRec"),
+                  {id(), txt("F_EmpName", 50), txt("F_OperType", 255), date("F_OperDate"), txt("F_OperTime", 8)}};
+
+    t << TableDef{QStringLiteral("cfg_Grid"),
+                  {id(), txt("F_name", 50), txt("F_FieldName", 50), txt("F_Caption", 100), lng("F_Width"),
+                   yesno("F_Visible"), yesno("F_ReadOnly"), lng("F_Order"), lng("F_Alignment"),
+                   txt("F_DisplayFormat", 50), txt("F_FooterValue", 100), lng("F_FooterType")}};
+
+    t << TableDef{QStringLiteral("cfg_import"),
+                  {id(), txt("F_tablename", 50), lng("F_iFlag"), txt("S_Field", 50), txt("F_FieldName", 100),
+                   txt("F_Field", 100)}};
+
+    t << TableDef{QStringLiteral("cfg_stat"), {id(), txt("F_name", 50)}};
+
+    t << TableDef{QStringLiteral("SysInfo"),
+                  {id(), txt("F_Code", 50), txt("F_Name", 10), txt("F_Manager", 50), txt("F_Phone", 50),
+                   txt("F_HandPhone", 50), txt("F_Homepage", 255), txt("F_Email", 255), txt("F_Enroler", 50),
+                   txt("F_Mem", 255), txt("F_BakPath", 255)}};
+
+    t << TableDef{QStringLiteral("KeyValue"), {id(), txt("F_Key", 50), txt("F_Value", 255)}};
+
+    t << TableDef{QStringLiteral("t_client"),
+                  {id(), txt("F_name", 50), txt("F_linkman", 50), txt("F_phone", 50), txt("F_address", 255),
+                   txt("F_dqcode", 50), txt("F_dqtype", 50), dbl("F_dqNum"), date("F_buyDate"), date("F_begDate"),
+                   date("F_endDate"), txt("F_empname", 50), txt("F_FWname", 50), txt("F_suppler", 50),
+                   date("f_awokeDate")}};
+
+    TableDef zj{QStringLiteral("tempZJtj"),
+                {id(), lng("F_mainID"), txt("F_code", 50), txt("F_name", 255), txt("F_type", 100),
+                 txt("F_useDept", 50), txt("F_address", 255), txt("F_useState", 255), txt("F_user", 50),
+                 txt("F_addtype", 50), date("F_begDate"), dbl("F_OriginValue"), dbl("F_endValue"),
+                 txt("F_method", 50), lng("F_useYears"), dbl("F_amount"), lng("F_useMonths"), lng("F_curMonths"),
+                 lng("F_ytMonths"), lng("F_curYears"), lng("F_ytYears"), dbl("F_curZJ"), dbl("F_leijiZJ"),
+                 dbl("F_endZJ"), dbl("F_curZJvalue"), dbl("F_rate")},
+                true};
+    t << zj;
+
+    TableDef nd{QStringLiteral("tempNDzjtj"),
+                {id(), lng("F_mainID"), txt("F_code", 50), txt("F_name", 255), txt("F_type", 100),
+                 txt("F_useDept", 50), date("F_begDate"), dbl("F_OriginValue"), dbl("F_endValue"),
+                 txt("F_method", 50), lng("F_useYears"), lng("F_useMonths")},
+                true};
+    for (int i = 1; i <= 12; ++i)
+        nd.columns << ColumnDef{QStringLiteral("F_curMonth%1").arg(i), ColumnType::Long};
+    for (int i = 1; i <= 12; ++i)
+        nd.columns << ColumnDef{QStringLiteral("F_curYear%1").arg(i), ColumnType::Long};
+    for (int i = 1; i <= 12; ++i)
+        nd.columns << ColumnDef{QStringLiteral("F_%1").arg(i), ColumnType::Double};
+    nd.columns << dbl("F_NDzj");
+    t << nd;
+    return t;
+}
+
+QString columnSql(const Dialect &d, const ColumnDef &c)
+{
+    switch (c.type) {
+    case ColumnType::AutoId:
+        return c.name + QLatin1Char(' ') + d.autoIdType();
+    case ColumnType::Long:
+        return c.name + QLatin1Char(' ') + d.longType();
+    case ColumnType::Double:
+        return c.name + QLatin1Char(' ') + d.doubleType();
+    case ColumnType::Text:
+        return c.name + QLatin1Char(' ') + d.textType(c.name, c.size);
+    case ColumnType::Memo:
+        return c.name + QLatin1Char(' ') + d.memoType();
+    case ColumnType::YesNo:
+        return c.name + QLatin1Char(' ') + d.yesNoType();
+    case ColumnType::Date:
+        return c.name + QLatin1Char(' ') + d.dateType();
+    case ColumnType::Binary:
+        return c.name + QLatin1Char(' ') + d.binaryType();
+    }
+    return c.name;
+}
+
+// Reads a tab-separated seed file of the resources: the header row names the columns.
+QList<QStringList> readSeed(const QString &name, QStringList *header)
+{
+    static const bool registered = (initSeedResources(), true);
+    Q_UNUSED(registered);
+    QFile f(QStringLiteral(":/db/seed/%1").arg(name));
+    QList<QStringList> rows;
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("缺少初始数据文件 %1").arg(name));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    bool first = true;
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (first) {
+            *header = cells;
+            first = false;
+            continue;
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+void insertSeed(Database &db, const QString &table, const QString &file)
+{
+    QStringList header;
+    const QList<QStringList> rows = readSeed(file, &header);
+    const TableDef *def = Schema::table(table);
+    QStringList placeholders;
+    for (int i = 0; i < header.size(); ++i)
+        placeholders << QStringLiteral("?");
+    const QString sql = QStringLiteral("insert into %1(%2) values(%3)")
+                            .arg(table, header.join(QLatin1Char(',')), placeholders.join(QLatin1Char(',')));
+    for (const QStringList &row : rows) {
+        QVariantList values;
+        for (int i = 0; i < header.size(); ++i) {
+            const QString cell = i < row.size() ? row.at(i) : QString();
+            ColumnType type = ColumnType::Text;
+            for (const ColumnDef &c : def->columns)
+                if (c.name.compare(header.at(i), Qt::CaseInsensitive) == 0)
+                    type = c.type;
+            switch (type) {
+            case ColumnType::AutoId:
+            case ColumnType::Long:
+            case ColumnType::YesNo:
+                values << cell.toInt();
+                break;
+            case ColumnType::Double:
+                values << cell.toDouble();
+                break;
+            default:
+                values << cell;
+            }
+        }
+        db.exec(sql, values);
+    }
+}
+
+void createIndexes(Database &db)
+{
+    const char *indexes[] = {
+        "create index ix_assets_mainid on t_Assets(F_mainID)",
+        "create index ix_assets_code on t_Assets(F_code)",
+        "create index ix_assets_delflag_type on t_Assets(F_delFlag, F_type)",
+        "create index ix_assets_dept on t_Assets(F_useDept)",
+        "create index ix_assets_name on t_Assets(F_name)",
+        "create index ix_bgrec_mainid on t_BGrec(F_mainID)",
+        "create index ix_assetxl_mainid on t_AssetXL(F_mainID)",
+        "create index ix_assetjy_mainid on t_AssetJY(F_mainID)",
+        "create index ix_setrec_mainid on T_SetREC(F_mainID)",
+        "create index ix_imagerec_mainid on T_ImageREC(F_mainID)",
+        "create index ix_filerec_mainid on T_FileREC(F_mainID)",
+        "create index ix_code_type on t_code(F_type)",
+        "create index ix_treecode_code on t_treecode(F_flag, F_code)",
+        "create index ix_operlimit_oper on OperLimit(F_OperName)",
+        "create index ix_cfggrid_name on cfg_Grid(F_name)",
+        "create index ix_logrec_date on LogRec(F_OperDate, F_OperTime)",
+    };
+    for (const char *sql : indexes)
+        db.exec(QString::fromLatin1(sql));
+}
+
+void migration1(Database &db)
+{
+    if (db.engine() == Engine::PostgreSQL)
+        db.exec(QStringLiteral("create extension if not exists citext"));
+    for (const TableDef &t : Schema::tables()) {
+        if (!t.temporary)
+            db.exec(Schema::createTableSql(db.dialect(), t));
+    }
+    createIndexes(db);
+    insertSeed(db, QStringLiteral("Limits"), QStringLiteral("limits.tsv"));
+    insertSeed(db, QStringLiteral("cfg_Grid"), QStringLiteral("cfg_grid.tsv"));
+    insertSeed(db, QStringLiteral("cfg_import"), QStringLiteral("cfg_import.tsv"));
+    insertSeed(db, QStringLiteral("cfg_stat"), QStringLiteral("cfg_stat.tsv"));
+    insertSeed(db, QStringLiteral("KeyValue"), QStringLiteral("keyvalue.tsv"));
+    db.exec(QStringLiteral("insert into SysInfo(F_Code,F_Name,F_Manager,F_Phone,F_HandPhone,F_Homepage,F_Email,"
+                           "F_Enroler,F_Mem,F_BakPath) values('','','','','','','','','',?)"),
+            {QString()});
+    db.exec(QStringLiteral("insert into OperList(F_Name,F_PassWord,F_Mem,F_Flag,F_dept,F_deptFlag,F_deptQX) "
+                           "values('admin',?,?,0,'',0,'')"),
+            {PasswordHash::hash(QString()), QStringLiteral("系统管理员")});
+    if (db.engine() == Engine::PostgreSQL) {
+        // Identity columns of seeded tables continue after the explicit ids.
+        for (const char *table : {"KeyValue", "cfg_stat"}) {
+            db.exec(QStringLiteral("select setval(pg_get_serial_sequence('%1','f_id'), "
+                                   "coalesce((select max(F_ID) from %1),0)+1, false)")
+                        .arg(QString::fromLatin1(table).toLower()));
+        }
+    }
+}
+
+struct Migration
+{
+    int version;
+    const char *description;
+    void (*apply)(Database &);
+};
+
+const Migration kMigrations[] = {
+    {1, "创建数据表和初始数据", migration1},
+};
+
+} // namespace
+
+int Schema::latestVersion()
+{
+    return kMigrations[std::size(kMigrations) - 1].version;
+}
+
+const QList<TableDef> &Schema::tables()
+{
+    static const QList<TableDef> t = buildTables();
+    return t;
+}
+
+const TableDef *Schema::table(const QString &name)
+{
+    for (const TableDef &t : tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QString Schema::createTableSql(const Dialect &dialect, const TableDef &t)
+{
+    QStringList cols;
+    for (const ColumnDef &c : t.columns)
+        cols << columnSql(dialect, c);
+    const QString head = t.temporary ? dialect.createTempTable(t.name) : QStringLiteral("create table ") + t.name;
+    return head + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+int Schema::version(Database &db)
+{
+    if (db.tableExists(QStringLiteral("schema_version")))
+        return db.scalar(QStringLiteral("select max(version) from schema_version")).toInt();
+    QStringList existing;
+    if (db.engine() == Engine::SQLite) {
+        QSqlQuery q = db.exec(QStringLiteral("select count(*) from sqlite_master where type='table' and name not "
+                                             "like 'sqlite_%'"));
+        q.next();
+        return q.value(0).toInt() == 0 ? 0 : -1;
+    }
+    const int n = db.scalar(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
+                                           "current_schema()"))
+                      .toInt();
+    return n == 0 ? 0 : -1;
+}
+
+QStringList Schema::migrate(Database &db)
+{
+    QStringList steps;
+    const int current = version(db);
+    if (current < 0)
+        throw DbError(QStringLiteral("数据库中已有其他数据表，不是本系统的数据库"));
+    if (current > latestVersion())
+        throw DbError(QStringLiteral("数据库版本 %1 高于本程序支持的版本 %2，请升级程序").arg(current).arg(latestVersion()));
+    for (const Migration &m : kMigrations) {
+        if (m.version <= current)
+            continue;
+        Transaction tx(db);
+        if (!db.tableExists(QStringLiteral("schema_version")))
+            db.exec(QStringLiteral("create table schema_version (version integer primary key, applied text)"));
+        m.apply(db);
+        db.exec(QStringLiteral("insert into schema_version(version, applied) values(?, ?)"),
+                {m.version, QDateTime::currentDateTime().toString(Qt::ISODate)});
+        tx.commit();
+        steps << QStringLiteral("%1: %2").arg(m.version).arg(QString::fromUtf8(m.description));
+    }
+    return steps;
+}
+
+void Schema::createWorkTables(Database &db)
+{
+    for (const TableDef &t : tables()) {
+        if (!t.temporary)
+            continue;
+        if (db.engine() == Engine::SQLite)
+            db.exec(QStringLiteral("drop table if exists temp.%1").arg(t.name));
+        else
+            db.exec(QStringLiteral("drop table if exists pg_temp.%1").arg(t.name));
+        db.exec(createTableSql(db.dialect(), t));
+    }
+}
+
+std::unique_ptr<Database> Schema::openPrepared(const ConnectionSpec &spec, QString *error, QStringList *steps)
+{
+    std::unique_ptr<Database> db = Database::open(spec, error);
+    if (!db)
+        return nullptr;
+    try {
+        const QStringList done = migrate(*db);
+        if (steps)
+            *steps = done;
+        createWorkTables(*db);
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.text();
+        return nullptr;
+    }
+    return db;
+}
+
+std::unique_ptr<Database> Schema::createSqlitePrepared(const QString &file, QString *error)
+{
+    std::unique_ptr<Database> db = Database::createSqlite(file, error);
+    if (!db)
+        return nullptr;
+    try {
+        migrate(*db);
+        createWorkTables(*db);
+        // The new database's backup folder defaults to the program's backup folder.
+        db->exec(QStringLiteral("update SysInfo set F_BakPath = ? where F_BakPath = '' or F_BakPath is null"),
+                 {AppPaths::defaultBackupFolder()});
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.text();
+        db.reset();
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        return nullptr;
+    }
+    return db;
+}
+
+} // namespace toreval

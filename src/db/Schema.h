@@ -1,0 +1,61 @@
+#pragma once
+// The tables of the register, created by versioned migrations together with
+// the rows an empty database must hold.
+#include "Database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace toreval {
+
+enum class ColumnType { AutoId, Long, Double, Text, Memo, YesNo, Date, Binary };
+
+struct ColumnDef
+{
+    QString name;
+    ColumnType type;
+    int size = 0; // Text(n)
+};
+
+struct TableDef
+{
+    QString name;
+    QList<ColumnDef> columns;
+    bool temporary = false; // a work table of the connection
+};
+
+class Schema
+{
+public:
+    // Version the code creates and understands.
+    static int latestVersion();
+    // Every table, the work tables included.
+    static const QList<TableDef> &tables();
+    static const TableDef *table(const QString &name);
+
+    // Version stored in the database; 0 for an empty database, -1 for a
+    // database that holds tables but no version (not one of ours).
+    static int version(Database &db);
+    // Brings the database to the latest version; returns the migration steps
+    // carried out (empty when it was current). Throws DbError on failure, the
+    // database then being left as it was (each step is one transaction).
+    static QStringList migrate(Database &db);
+    // Creates the per-connection work tables (after every open).
+    static void createWorkTables(Database &db);
+
+    // Opens a database and prepares it for use: migrates it when it is older
+    // and creates the work tables. A database with foreign tables and no
+    // version is refused.
+    static std::unique_ptr<Database> openPrepared(const ConnectionSpec &spec, QString *error,
+                                                  QStringList *steps = nullptr);
+    // Creates a new SQLite database file with the whole schema and fixed rows.
+    static std::unique_ptr<Database> createSqlitePrepared(const QString &file, QString *error);
+
+    // The database file name inside a data folder.
+    static QString databaseFileName() { return QStringLiteral("QvGdzc.db"); }
+
+    static QString createTableSql(const Dialect &dialect, const TableDef &t);
+};
+
+} // namespace toreval
