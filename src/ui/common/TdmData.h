@@ -4,13 +4,21 @@
 #include "db/Database.h"
 #include "core/IniSettings.h"
 
+#include <QDate>
 #include <QObject>
+#include <QSqlQuery>
+#include <QVariantList>
 
 #include <memory>
 
+class QComboBox;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace toreval {
+
+class DataGrid;
 
 // What the connection attempt tells the start-up splash window.
 class StartupSplash
@@ -71,6 +79,39 @@ public:
 
     // Uses an already open database (tests, command-line tool).
     void setDatabase(std::unique_ptr<Database> db);
+
+    // ---- Data services. Every statement takes its typed values as bound
+    // parameters (never inside the SQL text). Failures show the message of
+    // each service (kind 3) and return the neutral result.
+
+    bool DeleteByID(const QString &table, int id);
+    bool ExecuteStatement(const QString &sql, const QVariantList &values = {});
+    QString QueryText(const QString &sql, const QVariantList &values = {});
+    int QueryInteger(const QString &sql, const QVariantList &values = {});
+    // Opens a select on a query of the caller.
+    bool OpenQuery(const QString &sql, const QVariantList &values, QSqlQuery &query);
+    // Opens a select as the rows of a data grid.
+    bool OpenQuery(const QString &sql, const QVariantList &values, DataGrid *grid);
+    void FillComboBox(const QString &sql, QComboBox *combo, const QVariantList &values = {});
+    void WriteLog(const QString &operation);
+
+    void LoadGridLayout(DataGrid *grid, const QString &key);
+    void SaveGridLayout(DataGrid *grid, const QString &key);
+    void ChooseGridColumns(DataGrid *grid);
+    void ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool visible = true);
+    void PrintGrid(DataGrid *grid, const QString &title, int option, const QString &footer,
+                   const QString &header);
+
+    bool HasRight(const QString &code);
+    void AutoBackup();
+
+    void LoadCategoryTree(QTreeWidget *tree, const QString &rootCaption, const QString &kind);
+    QString GetCategoryPath(QTreeWidgetItem *node, int mode);
+    // Next free code; an empty text (after a message) when the level is full.
+    QString NextCategoryCode(const QString &code, const QString &kind, int mode);
+    static double PowerOf(int j, double x);
+    static QString MakeDisplayFormat(int decimals, int kind);
+    static QString MakePeriodText(const QDate &from, bool fromChecked, const QDate &to, bool toChecked);
 
     static QString folderDialogTitle() { return tr("连接网络数据库"); }
     static QString folderDialogFilter() { return tr("Toreval数据库 (*.db);;所有文件 (*)"); }
