@@ -14,6 +14,7 @@ PACKAGES=(
   libbenchmark-dev
   fonts-wqy-microhei
   poppler-utils
+  zbar-tools
 )
 
 missing=()
