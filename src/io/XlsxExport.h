@@ -1,0 +1,125 @@
+#pragma once
+// Writes a table to a real .xlsx workbook (one worksheet) with libxlsxwriter.
+//
+// The table is abstract: a list of columns and a callback that yields one row
+// at a time, so a grid of any size can be streamed to the file without being
+// held in memory (libxlsxwriter's constant-memory mode, see XlsxExportOptions).
+//
+// Layout of the worksheet:
+//  - row 1: the caption of every visible column, in the column's own position;
+//    a hidden column leaves its spreadsheet column empty (columns are not packed);
+//  - from row 2: one row per source row, visible columns only.
+//
+// Cell rules, per visible column:
+//  - A value whose text form, trimmed, is the stored empty date "1900-08-14"
+//    (also a QDate 1900-08-14, or that date at midnight as QDateTime or as text
+//    "1900-08-14 00:00:00") leaves the cell blank, in every column.
+//  - A null or invalid QVariant, an empty text and a number that is not finite
+//    leave the cell blank.
+//  - A date value (QDate, or QDateTime) becomes a real date cell with the format
+//    "yyyy-mm-dd" ("yyyy-mm-dd hh:mm:ss" when it has a time of day), in every
+//    column; a date before 1900-01-01, which a spreadsheet cannot hold as a date,
+//    is written as text.
+//  - A text column (display format empty after trimming, or isText set): every
+//    other value is written as a text cell with the number format "@".
+//  - A number column (any other display format): numbers and booleans are
+//    written as numeric (boolean) cells with the number format translated from
+//    the display format (excelNumberFormat below). A text value that reads as a
+//    plain number ("1234.5") becomes a number, one that reads as a date
+//    (yyyy-MM-dd, optionally with a time) a date cell, as a spreadsheet does with
+//    typed text; any other text stays text.
+//  - Text longer than a cell can hold (32767 characters) is cut to that length.
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+namespace toreval {
+
+struct ExportColumn
+{
+    QString caption;
+    bool visible = true;
+    QString displayFormat; // grid display pattern: "0.##", "￥,0.00", ... or empty
+    bool isText = false;   // write every value of the column as text
+};
+
+// Fills `row` with the next row's values in column order (hidden columns
+// included) and returns true, or returns false when there are no more rows.
+// Missing trailing values are blank cells; extra values are ignored.
+using ExportRowSource = std::function<bool(QVariantList &row)>;
+
+// Told the number of data rows written so far, every `progressInterval` rows
+// and once at the end. Returning false cancels the export.
+using ExportProgress = std::function<bool(qint64 rowsWritten)>;
+
+struct XlsxExportOptions
+{
+    // How text cells are stored. Shared: in the workbook's shared string table, as
+    // spreadsheet programs save them; every reader understands it, but the whole
+    // sheet is held in memory until the file is written (about 150 bytes a cell).
+    // Inline: in the cells themselves, streamed row by row in constant memory; some
+    // readers (orcus 0.17 among them) skip inline text. Auto: Shared when the row
+    // count is known and rows x visible columns stays within kSharedStringsCellLimit,
+    // otherwise Inline.
+    enum class Strings { Auto, Shared, Inline };
+    Strings strings = Strings::Auto;
+    qint64 expectedRows = -1; // number of rows the source will yield, -1 when unknown
+    int progressInterval = 1000;
+};
+
+inline constexpr qint64 kSharedStringsCellLimit = 1000000;
+
+struct XlsxExportResult
+{
+    bool ok = false;        // the file was written
+    bool cancelled = false; // the progress callback cancelled; no file was written
+    qint64 rows = 0;        // data rows written (without the title row)
+    bool inlineStrings = false; // text was stored inline (constant-memory mode)
+    QString error;          // why the file could not be written ("" on success and on cancel)
+};
+
+// Writes the workbook to `filePath`. The file is first written under a
+// temporary name in the same folder and only then moved onto `filePath`, so a
+// failed or cancelled export never leaves a partial file nor destroys an
+// existing one.
+XlsxExportResult exportXlsx(const QString &filePath, const QString &sheetName,
+                            const QList<ExportColumn> &columns, const ExportRowSource &nextRow,
+                            const ExportProgress &progress = {}, const XlsxExportOptions &options = {});
+
+// A worksheet name a spreadsheet accepts: each of [ ] : * ? / \ becomes "_",
+// apostrophes at either end are dropped, the name is cut to 31 characters, the
+// reserved name "History" (any letter case) gets a trailing "_", and an empty
+// result becomes "Sheet1".
+QString sanitizeSheetName(const QString &name);
+
+// Translates a grid display pattern (FormatFloat style, see core/DisplayFormat.h)
+// into a spreadsheet number format that shows the value the same way:
+//  - sections separated by ";" (positive;negative;zero) are translated one by one.
+//    An empty negative section becomes "-" + the positive one and an empty zero
+//    section is dropped (both fall back to the positive section in the grid,
+//    whereas an empty section hides the value in a spreadsheet); an empty
+//    positive section becomes "General";
+//  - integer part: "," anywhere before the decimal point turns on thousands
+//    separators; the "0" placeholders give the minimum number of digits. It is
+//    written as "0" * n without separators ("#" when n is 0), and with them as
+//    the canonical grouped form: "#,##0" (n = 1), "#,#00", "#,000", "0,000",
+//    "00,000", ... ("#,###" when n is 0). It stands where the first integer
+//    placeholder stood; a literal between integer placeholders follows it;
+//  - the decimal point is kept only when fraction placeholders follow it
+//    ("0." → "0"), and the fraction placeholders are copied as they stand
+//    ("0.00##" keeps "0.00##");
+//  - "E+" / "E-" (either case) followed by "0"s is a scientific exponent, kept;
+//  - every other character is literal text: "$ - + / ( ) :" and blanks are
+//    copied as they are, all other literal text (quoted '...' or "..." in the
+//    pattern, or unquoted such as "￥" or "%") is written in double quotes, so
+//    that no letter or sign takes a spreadsheet meaning ("%" would scale by 100).
+// Examples: "0.##" → 0.##; "0." → 0; "￥,0.00##" → "￥"#,##0.00##;
+// "￥,0." → "￥"#,##0; ",0.##;-,0.##" → #,##0.##;-#,##0.##.
+// An empty (after trimming) pattern gives "@" (text).
+// As in any spreadsheet, a whole number shown with "0.##" keeps its decimal
+// point ("2."), where the grid shows "2".
+QString excelNumberFormat(const QString &displayFormat);
+
+} // namespace toreval
