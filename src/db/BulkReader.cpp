@@ -1,0 +1,221 @@
+#include "BulkReader.h"
+
+#include "Database.h"
+#include "SqliteNative.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace toreval {
+
+QDate parseStoredDate(const char *text, qsizetype length)
+{
+    if (!text || length < 10 || text[4] != '-' || text[7] != '-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p) {
+        for (int i = 0; i < lengths[p]; ++i) {
+            const char c = text[starts[p] + i];
+            if (c < '0' || c > '9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - '0');
+        }
+    }
+    if (length > 10 && text[10] >= '0' && text[10] <= '9')
+        return {}; // not a date followed by a time, but a longer number
+    return QDate(parts[0], parts[1], parts[2]); // invalid for a day or month out of range
+}
+
+namespace {
+
+QString selectSql(const QStringList &columns, const QString &table, const QString &condition)
+{
+    return QStringLiteral("select %1 from %2 where (%3)")
+        .arg(columns.join(QLatin1Char(',')), table, condition.trimmed().isEmpty() ? QStringLiteral("1=1") : condition);
+}
+
+// Strings of columns with few distinct values, decoded once per distinct value.
+class SharedStrings
+{
+public:
+    QString get(const char *bytes, int size)
+    {
+        for (Entry &e : m_entries) {
+            if (e.bytes.size() == size && std::memcmp(e.bytes.constData(), bytes, size_t(size)) == 0)
+                return e.text;
+        }
+        QString text = QString::fromUtf8(bytes, size);
+        if (m_entries.size() < 32)
+            m_entries.push_back({QByteArray(bytes, size), text});
+        return text;
+    }
+
+private:
+    struct Entry
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    std::vector<Entry> m_entries;
+};
+
+class SqliteReader final : public BulkReader
+{
+public:
+    SqliteReader(sqlite3 *handle, const QString &sql, const QVariantList &values, int columnCount)
+        : m_stmt(handle, sql), m_shared(size_t(columnCount))
+    {
+        if (m_stmt.parameterCount() != values.size())
+            throw DbError(QStringLiteral("参数个数与语句不符"), sql);
+        for (int i = 0; i < values.size(); ++i)
+            m_stmt.bind(i + 1, values.at(i));
+    }
+
+    bool next() override { return m_stmt.step(); }
+    bool isNull(int c) const override { return sqlite3_column_type(m_stmt.get(), c) == SQLITE_NULL; }
+    qint64 toInt(int c) const override { return sqlite3_column_int64(m_stmt.get(), c); }
+    double toDouble(int c) const override { return sqlite3_column_double(m_stmt.get(), c); }
+    QString toString(int c) const override
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt.get(), c));
+        return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt.get(), c)) : QString();
+    }
+    QString toSharedString(int c) override
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt.get(), c));
+        return text ? m_shared[size_t(c)].get(text, sqlite3_column_bytes(m_stmt.get(), c)) : QString();
+    }
+    QDate toDate(int c) const override
+    {
+        if (sqlite3_column_type(m_stmt.get(), c) != SQLITE_TEXT)
+            return {};
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt.get(), c));
+        return parseStoredDate(text, sqlite3_column_bytes(m_stmt.get(), c));
+    }
+    QVariant value(int c) const override
+    {
+        switch (sqlite3_column_type(m_stmt.get(), c)) {
+        case SQLITE_INTEGER:
+            return toInt(c);
+        case SQLITE_FLOAT:
+            return toDouble(c);
+        case SQLITE_TEXT:
+            return toString(c);
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt.get(), c)),
+                              sqlite3_column_bytes(m_stmt.get(), c));
+        default:
+            return QVariant();
+        }
+    }
+
+    sqlite3_stmt *sqliteStatement() const override { return m_stmt.get(); }
+
+private:
+    SqliteStatement m_stmt;
+    std::vector<SharedStrings> m_shared;
+};
+
+// Pages of rows in key order: "... and F_ID > ? order by F_ID limit n", so that other statements
+// can run on the connection between two pages.
+class PagedReader final : public BulkReader
+{
+public:
+    PagedReader(Database &db, const QStringList &columns, const QString &table, const QString &condition,
+                const QVariantList &values)
+        : m_db(db), m_values(values)
+    {
+        QStringList all = columns;
+        all.prepend(QStringLiteral("F_ID"));
+        const QString select = selectSql(all, table, condition);
+        m_firstSql = select + QStringLiteral(" order by F_ID limit %1").arg(PageRows);
+        m_sql = select + QStringLiteral(" and F_ID > ? order by F_ID limit %1").arg(PageRows);
+    }
+
+    bool next() override
+    {
+        ++m_pos;
+        if (m_pos < qsizetype(m_rows.size()))
+            return true;
+        if (m_done)
+            return false;
+        fetchPage();
+        m_pos = 0;
+        return !m_rows.empty();
+    }
+    bool isNull(int c) const override { return cell(c).isNull(); }
+    qint64 toInt(int c) const override { return cell(c).toLongLong(); }
+    double toDouble(int c) const override { return cell(c).toDouble(); }
+    QString toString(int c) const override { return cell(c).toString(); }
+    QString toSharedString(int c) override { return cell(c).toString(); }
+    QDate toDate(int c) const override
+    {
+        const QVariant &v = cell(c);
+        if (v.isNull())
+            return {};
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate();
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        const QByteArray text = v.toString().toUtf8();
+        return parseStoredDate(text.constData(), text.size());
+    }
+    QVariant value(int c) const override { return cell(c); }
+
+private:
+    static constexpr int PageRows = 20000;
+
+    const QVariant &cell(int c) const { return m_rows[size_t(m_pos)][size_t(c) + 1]; }
+
+    void fetchPage()
+    {
+        m_rows.clear();
+        QVariantList values = m_values;
+        if (m_lastKey)
+            values << *m_lastKey;
+        QSqlQuery q = m_db.exec(m_lastKey ? m_sql : m_firstSql, values);
+        const int columns = q.record().count();
+        while (q.next()) {
+            std::vector<QVariant> row(static_cast<size_t>(columns));
+            for (int i = 0; i < columns; ++i)
+                row[size_t(i)] = q.value(i);
+            m_rows.push_back(std::move(row));
+        }
+        if (!m_rows.empty())
+            m_lastKey = m_rows.back().front().toLongLong();
+        if (m_rows.size() < size_t(PageRows))
+            m_done = true;
+    }
+
+    Database &m_db;
+    QVariantList m_values;
+    QString m_firstSql;
+    QString m_sql;
+    std::vector<std::vector<QVariant>> m_rows;
+    qsizetype m_pos = -1;
+    std::optional<qint64> m_lastKey; // key of the last row read; none before the first page
+    bool m_done = false;
+};
+
+} // namespace
+
+std::unique_ptr<BulkReader> BulkReader::open(Database &db, const QStringList &columns, const QString &table,
+                                             const QString &condition, const QVariantList &values)
+{
+    if (sqlite3 *handle = sqliteHandle(db)) {
+        // One pass in key order; over the whole table that is the table's own order, with no sort.
+        return std::make_unique<SqliteReader>(handle, selectSql(columns, table, condition) + QStringLiteral(" order by F_ID"), values,
+                                              int(columns.size()));
+    }
+    return std::make_unique<PagedReader>(db, columns, table, condition, values);
+}
+
+} // namespace toreval
