@@ -1,9 +1,10 @@
 // Entry sequence of the desktop program.
 #include "core/Product.h"
-#include "ui/app/TFrmMain.h"
+#include "ui/register/TFrmMain.h"
 #include "ui/app/TfrmSplash.h"
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
+#include "ui/users/TfrmOperLogin.h"
 
 #include <QApplication>
 #include <QThread>
@@ -32,6 +33,13 @@ int main(int argc, char *argv[])
     QThread::msleep(20);
     splash->setLabel(QObject::tr("连接成功，正在登录 ....."));
     delete splash;
+
+    // The start-up login; cancelling or failing it ends the program before the
+    // main window is ever shown.
+    if (!TfrmOperLogin::OpenLogin(mainWindow, TfrmOperLogin::StartupMode)) {
+        delete mainWindow;
+        return 0;
+    }
 
     DispFormPos(mainWindow, 0);
     mainWindow->show();
