@@ -3,6 +3,7 @@
 #include "BulkReader.h"
 #include "BulkWriter.h"
 #include "Database.h"
+#include "Schema.h"
 
 namespace toreval {
 
@@ -140,6 +141,89 @@ void setUseMonths(BulkWriter &w, const BulkReader &r, int column, int useMonths)
         w.setInt(column, useMonths);
 }
 
+// SQLite: the work tables live in the connection's temporary database. Its journal is kept in
+// memory (a temporary database never outlives the connection, so nothing is lost on a crash) and
+// its page cache is raised from the default 2 MB, so that emptying and refilling a large work
+// table does not go through the temporary file twice. The journal mode can only change outside a
+// transaction; inside a caller's transaction the settings are left as they are.
+void prepareWorkDatabase(Database &db)
+{
+    if (db.engine() != Engine::SQLite || db.inTransaction())
+        return;
+    db.exec(QStringLiteral("pragma temp.journal_mode = memory"));
+    db.exec(QStringLiteral("pragma temp.cache_size = -131072"));
+}
+
+int textLimit(const QString &table, const QString &column)
+{
+    if (const TableDef *t = Schema::table(table)) {
+        for (const ColumnDef &c : t->columns)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return c.type == ColumnType::Text ? c.size : -1;
+    }
+    return -2; // no such column
+}
+
+// True when every text column of the work table that a run writes is a copy of a t_Assets column
+// whose limit is no larger than its own, so that the work table's length checks cannot fail.
+bool copiesFitTheirLimits(const QString &workTable, const QStringList &targets, const QStringList &sources)
+{
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const int target = textLimit(workTable, targets.at(i));
+        if (target == -2)
+            return false;
+        if (target < 0)
+            continue; // not a text column: no check
+        const int source = i < sources.size() ? textLimit(QStringLiteral("t_Assets"), sources.at(i)) : -2;
+        if (source < 0 || source > target)
+            return false;
+    }
+    return true;
+}
+
+// While a run writes its rows on SQLite, the work table's length checks are skipped when they are
+// known to hold (copiesFitTheirLimits): the copied texts met the same limits when they were
+// written to t_Assets. They cost about a third of the insert. The setting is restored afterwards.
+class SkipRedundantChecks
+{
+public:
+    SkipRedundantChecks(Database &db, bool redundant) : m_db(db)
+    {
+        if (!redundant || db.engine() != Engine::SQLite)
+            return;
+        m_previous = db.scalar(QStringLiteral("pragma ignore_check_constraints"));
+        db.exec(QStringLiteral("pragma ignore_check_constraints = 1"));
+    }
+    ~SkipRedundantChecks()
+    {
+        if (!m_previous.isValid())
+            return;
+        try {
+            m_db.exec(QStringLiteral("pragma ignore_check_constraints = %1").arg(m_previous.toInt() ? 1 : 0));
+        } catch (const DbError &) {
+        }
+    }
+    SkipRedundantChecks(const SkipRedundantChecks &) = delete;
+    SkipRedundantChecks &operator=(const SkipRedundantChecks &) = delete;
+
+private:
+    Database &m_db;
+    QVariant m_previous;
+};
+
+// Source column of each target column of a run (the computed ones have none).
+QStringList sourcesOf(const QStringList &targets, bool extended)
+{
+    QStringList sources = sourceColumns(extended).mid(0, SrcAddtype);
+    while (sources.size() < targets.size())
+        sources << QString();
+    if (extended) {
+        for (int i = 0; i < 5; ++i)
+            sources[DstAddtype + i] = sourceColumns(true).at(SrcAddtype + i);
+    }
+    return sources;
+}
+
 } // namespace
 
 DepreciationRunOptions &DepreciationRunOptions::where(const QString &fragment, const QVariantList &values)
@@ -206,12 +290,20 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
     const QString condition = depreciationSelection(options, &values);
     const bool extended = options.form == DepreciationInsertForm::Extended;
 
+    const QStringList targets = monthTargetColumns(extended);
+    static const bool basicFits = copiesFitTheirLimits(QStringLiteral("tempZJtj"), monthTargetColumns(false),
+                                                       sourcesOf(monthTargetColumns(false), false));
+    static const bool extendedFits = copiesFitTheirLimits(QStringLiteral("tempZJtj"), monthTargetColumns(true),
+                                                          sourcesOf(monthTargetColumns(true), true));
+
+    prepareWorkDatabase(db);
+    SkipRedundantChecks skip(db, extended ? extendedFits : basicFits);
     Transaction tx(db);
     db.exec(QStringLiteral("delete from tempZJtj"));
     qint64 rows = 0;
     {
         auto reader = BulkReader::open(db, sourceColumns(extended), QStringLiteral("t_Assets"), condition, values);
-        auto writer = BulkWriter::open(db, QStringLiteral("tempZJtj"), monthTargetColumns(extended));
+        auto writer = BulkWriter::open(db, QStringLiteral("tempZJtj"), targets);
         while (reader->next()) {
             const MonthDepreciation m = computeMonth(assetOf(*reader), statMonth, options.boundary);
             if (!m.selected)
@@ -248,6 +340,11 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
     QVariantList values;
     const QString condition = depreciationSelection(options, &values);
 
+    static const bool fits =
+        copiesFitTheirLimits(QStringLiteral("tempNDzjtj"), yearTargetColumns(), sourcesOf(yearTargetColumns(), false));
+
+    prepareWorkDatabase(db);
+    SkipRedundantChecks skip(db, fits);
     Transaction tx(db);
     db.exec(QStringLiteral("delete from tempNDzjtj"));
     qint64 rows = 0;

@@ -383,6 +383,11 @@ void TestDepreciationRun::failedRunLeavesThePreviousRows()
     QVERIFY(!t.db().inTransaction());
     QCOMPARE(t.db().scalar("select count(*) from tempZJtj").toInt(), 9);
     QCOMPARE(t.db().scalar("select count(*) from tempNDzjtj").toInt(), 9);
+    // Text limits are still enforced on the connection after the runs.
+    QVERIFY_THROWS_EXCEPTION(DbError, t.db().exec("insert into t_Assets(F_code, F_name) values(?, 'x')",
+                                                  {QString(51, QLatin1Char('x'))}));
+    QVERIFY_THROWS_EXCEPTION(DbError, t.db().exec("insert into tempZJtj(F_code) values(?)",
+                                                  {QString(51, QLatin1Char('x'))}));
     // The connection stays usable.
     QCOMPARE(CalcMonthDepreciation(t.db(), May2024, DepreciationRunOptions::forStatistics(DeptScope(1, "设备科", {}))),
              4);
