@@ -1,11 +1,17 @@
 // toreval-cli: headless commands on the database.
 #include "core/AppPaths.h"
 #include "core/IniSettings.h"
+#include "db/DemoData.h"
+#include "db/DepreciationRun.h"
 #include "db/Schema.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextStream>
 
 #include <cstdio>
@@ -36,7 +42,16 @@ int usage()
              "\n"
              "commands:\n"
              "  init           create the database (or open and migrate it) and say what was done\n"
-             "  info           print the schema version and the row count of every table\n";
+             "  info           print the schema version and the row count of every table\n"
+             "  demo --assets N [--seed S]\n"
+             "                 fill an empty database with N generated assets, their categories, code\n"
+             "                 lists and records (the same seed gives the same data on the same day)\n"
+             "  depreciation --month YYYY-MM [--boundary strict|inclusive]\n"
+             "                 depreciation of every asset for the month, as CSV:\n"
+             "                 F_code,F_name,F_method,F_curMonths,F_curYears,F_ytMonths,F_curZJ,F_leijiZJ,F_endZJ\n"
+             "  annual --year YYYY\n"
+             "                 depreciation of every asset in each month of the year, as CSV:\n"
+             "                 F_code,F_name,F_method,F_1,...,F_12,F_NDzj\n";
     err().flush();
     return 2;
 }
@@ -130,6 +145,169 @@ int cmdInfo(const ConnectionSpec &spec)
     return 0;
 }
 
+// Options of a command: "--name value" pairs, each name at most once and from the allowed set.
+bool parseCommandOptions(QStringList args, const QStringList &allowed, QHash<QString, QString> *values)
+{
+    while (!args.isEmpty()) {
+        const QString name = args.takeFirst();
+        if (!allowed.contains(name) || values->contains(name) || args.isEmpty())
+            return false;
+        values->insert(name, args.takeFirst());
+    }
+    return true;
+}
+
+// The database for a command that writes: an SQLite file that does not exist yet is created.
+std::unique_ptr<Database> openOrCreate(const ConnectionSpec &spec)
+{
+    QString error;
+    std::unique_ptr<Database> db;
+    if (spec.engine == Engine::SQLite && !QFileInfo::exists(spec.file))
+        db = Schema::createSqlitePrepared(spec.file, &error);
+    else
+        db = Schema::openPrepared(spec, &error);
+    if (!db)
+        err() << "cannot open " << spec.describe() << ": " << error << "\n";
+    return db;
+}
+
+int cmdDemo(const ConnectionSpec &spec, const QHash<QString, QString> &options)
+{
+    bool ok = false;
+    const qlonglong assets = options.value(QStringLiteral("--assets")).toLongLong(&ok);
+    if (!ok || assets < 0)
+        return usage();
+    quint64 seed = 1;
+    if (options.contains(QStringLiteral("--seed"))) {
+        seed = options.value(QStringLiteral("--seed")).toULongLong(&ok);
+        if (!ok)
+            return usage();
+    }
+    std::unique_ptr<Database> db = openOrCreate(spec);
+    if (!db)
+        return 1;
+    DemoDataOptions o;
+    o.assets = assets;
+    o.seed = seed;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        const DemoDataSummary s = DemoData::generate(*db, o);
+        out() << "generated in " << spec.describe() << " (" << timer.elapsed() << " ms):\n"
+              << "  categories  " << s.categories << "\n"
+              << "  codes       " << s.codes << "\n"
+              << "  assets      " << s.assets << " (" << s.scrapped << " scrapped)\n"
+              << "  changes     " << s.changes << "\n"
+              << "  repairs     " << s.repairs << "\n"
+              << "  loans       " << s.loans << "\n"
+              << "  accessories " << s.accessories << "\n"
+              << "  documents   " << s.documents << "\n";
+    } catch (const DbError &e) {
+        err() << "demo data not written: " << e.text() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// One CSV field: quoted when it holds a comma, a quote or a line break.
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A figure of the work table: empty for NULL, whole numbers as integers, other numbers in the
+// shortest text that reads back to the same double.
+QString csvNumber(const QVariant &v, bool integer)
+{
+    if (v.isNull())
+        return QString();
+    if (integer)
+        return QString::number(v.toLongLong());
+    return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+}
+
+// Prints the work table's rows ordered by F_code: the first textColumns columns as text, the
+// following `integerColumns` as integers, the rest as doubles.
+int printWorkTable(Database &db, const QString &table, const QStringList &columns, int textColumns,
+                   int integerColumns)
+{
+    out() << columns.join(QLatin1Char(',')) << "\n";
+    QSqlQuery q = db.exec(QStringLiteral("select %1 from %2 order by F_code, F_ID").arg(columns.join(QLatin1Char(',')), table));
+    QStringList fields;
+    while (q.next()) {
+        fields.clear();
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = q.value(i);
+            if (i < textColumns)
+                fields << csvField(v.toString());
+            else
+                fields << csvNumber(v, i < textColumns + integerColumns);
+        }
+        out() << fields.join(QLatin1Char(',')) << "\n";
+    }
+    return 0;
+}
+
+int cmdDepreciation(const ConnectionSpec &spec, const QHash<QString, QString> &options)
+{
+    static const QRegularExpression monthPattern(QStringLiteral("^(\\d{4})-(\\d{2})$"));
+    const QRegularExpressionMatch m = monthPattern.match(options.value(QStringLiteral("--month")));
+    if (!m.hasMatch())
+        return usage();
+    const QDate month(m.captured(1).toInt(), m.captured(2).toInt(), 28);
+    if (!month.isValid() || month.year() < 1)
+        return usage();
+    DepreciationRunOptions o = DepreciationRunOptions::forStatistics();
+    const QString boundary = options.value(QStringLiteral("--boundary"), QStringLiteral("strict"));
+    if (boundary == QLatin1String("inclusive"))
+        o.boundary = FullyDepreciatedBoundary::Inclusive;
+    else if (boundary != QLatin1String("strict"))
+        return usage();
+
+    std::unique_ptr<Database> db = openExisting(spec);
+    if (!db)
+        return 1;
+    try {
+        CalcMonthDepreciation(*db, month, o);
+        return printWorkTable(*db, QStringLiteral("tempZJtj"),
+                              {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method"),
+                               QStringLiteral("F_curMonths"), QStringLiteral("F_curYears"),
+                               QStringLiteral("F_ytMonths"), QStringLiteral("F_curZJ"), QStringLiteral("F_leijiZJ"),
+                               QStringLiteral("F_endZJ")},
+                              3, 3);
+    } catch (const DbError &e) {
+        err() << "depreciation failed: " << e.text() << "\n";
+        return 1;
+    }
+}
+
+int cmdAnnual(const ConnectionSpec &spec, const QHash<QString, QString> &options)
+{
+    static const QRegularExpression yearPattern(QStringLiteral("^\\d{4}$"));
+    const QString yearText = options.value(QStringLiteral("--year"));
+    if (!yearPattern.match(yearText).hasMatch() || yearText.toInt() < 1)
+        return usage();
+    std::unique_ptr<Database> db = openExisting(spec);
+    if (!db)
+        return 1;
+    try {
+        CalcYearDepreciation(*db, yearText.toInt(), DepreciationRunOptions::forAnnual());
+        QStringList columns = {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method")};
+        for (int i = 1; i <= 12; ++i)
+            columns << QStringLiteral("F_%1").arg(i);
+        columns << QStringLiteral("F_NDzj");
+        return printWorkTable(*db, QStringLiteral("tempNDzjtj"), columns, 3, 0);
+    } catch (const DbError &e) {
+        err() << "annual depreciation failed: " << e.text() << "\n";
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -161,7 +339,32 @@ int main(int argc, char *argv[])
         rc = cmdInit(target.spec);
     else if (command == QLatin1String("info") && args.isEmpty())
         rc = cmdInfo(target.spec);
-    else
+    else if (command == QLatin1String("demo") || command == QLatin1String("depreciation")
+             || command == QLatin1String("annual")) {
+        QHash<QString, QString> options;
+        QStringList allowed, required;
+        if (command == QLatin1String("demo")) {
+            allowed = {QStringLiteral("--assets"), QStringLiteral("--seed")};
+            required = {QStringLiteral("--assets")};
+        } else if (command == QLatin1String("depreciation")) {
+            allowed = {QStringLiteral("--month"), QStringLiteral("--boundary")};
+            required = {QStringLiteral("--month")};
+        } else {
+            allowed = {QStringLiteral("--year")};
+            required = allowed;
+        }
+        if (!parseCommandOptions(args, allowed, &options))
+            return usage();
+        for (const QString &r : required)
+            if (!options.contains(r))
+                return usage();
+        if (command == QLatin1String("demo"))
+            rc = cmdDemo(target.spec, options);
+        else if (command == QLatin1String("depreciation"))
+            rc = cmdDepreciation(target.spec, options);
+        else
+            rc = cmdAnnual(target.spec, options);
+    } else
         return usage();
     out().flush();
     err().flush();
