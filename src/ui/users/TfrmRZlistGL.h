@@ -1,0 +1,65 @@
+#pragma once
+// The operation log viewer ("工作日志管理"): filter, sort, browse, print,
+// export and clear the rows of LogRec.
+#include <QDialog>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QToolBar;
+
+namespace toreval {
+
+class DataGrid;
+
+class TfrmRZlistGL : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmRZlistGL(QWidget *parent = nullptr);
+
+    // Opens the viewer modally and maximized (command "工作日志"); when it
+    // closes, writes the log entry "操作员日志管理！".
+    static void Execute(QWidget *parent);
+
+    DataGrid *grid() const { return DBGridEh1; }
+
+public slots:
+    void tbQueryClick();  // "查询"
+    void tbDelClick();    // "清除": deletes the rows of the last query
+    void tbFirstClick();  // "首项"
+    void tbPriorClick();  // "前项"
+    void tbNextClick();   // "后项"
+    void tbLastClick();   // "末项"
+    void tbPrintClick();  // "打印"
+    void tbExpertClick(); // "导出"
+
+private:
+    void saveLayoutAsked();
+    void setNavigation(bool first, bool prior, bool next, bool last);
+
+    QToolBar *m_toolBar;
+    QAction *tbQuery;
+    QAction *tbDel;
+    QAction *tbFirst;
+    QAction *tbPrior;
+    QAction *tbNext;
+    QAction *tbLast;
+    QAction *tbPrint;
+    QAction *tbSet;
+    QAction *tbExpert;
+    QAction *tbExit;
+    QCheckBox *chkFromDate;
+    QDateEdit *dtpFromDate;
+    QCheckBox *chkToDate;
+    QDateEdit *dtpToDate;
+    QComboBox *cbbOperType;
+    QComboBox *cbbEmpName;
+    DataGrid *DBGridEh1;
+    QLabel *m_panels[4];
+    int m_maxIdAtQuery = 0; // rows written after the query are never cleared
+};
+
+} // namespace toreval
