@@ -51,6 +51,7 @@ public:
     QStringList fieldNames() const override { return m_fields; }
     int rowCount() const override { return int(m_rows.size()); }
     QVariant value(int row, int field) const override;
+    using DataSource::value;
     QString fieldCaption(int field) const override;
 
     void setFields(const QStringList &fields);
@@ -88,6 +89,7 @@ public:
     QStringList fieldNames() const override { return m_fields; }
     int rowCount() const override { return m_rowCount; }
     QVariant value(int row, int field) const override;
+    using DataSource::value;
 
 private:
     const QList<QVariantList> *page(int index) const;
@@ -116,6 +118,7 @@ public:
     QStringList fieldNames() const override { return m_fields; }
     int rowCount() const override;
     QVariant value(int row, int field) const override;
+    using DataSource::value;
     QString fieldCaption(int field) const override;
 
 private:

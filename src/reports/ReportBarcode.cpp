@@ -25,7 +25,7 @@ BarcodeSymbol encodeBarcode(BarcodeSymbol::Type type, const QString &data)
     symbol->symbology = type == BarcodeSymbol::QRCode ? BARCODE_QRCODE : BARCODE_CODE128;
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0; // the text is drawn by us, in the object's font
-    symbol->output_options |= BARCODE_NO_QUIET_ZONES;
+    symbol->output_options |= BARCODE_QUIET_ZONES; // the symbol brings its own margin inside the box
     if (type == BarcodeSymbol::QRCode)
         symbol->option_1 = 2; // error correction level M
 

@@ -660,7 +660,16 @@ void ReportEngine::prepare()
                 line = 0;
             }
 
-            // The master row.
+            // The master row. Its page is settled before the row is counted on a page.
+            if (columns > 1) {
+                if (columnIndex == 0) {
+                    room(master.height);
+                    columnLineY = y;
+                    y += master.height;
+                }
+            } else {
+                room(master.height);
+            }
             ReportPlacedBand placed;
             placed.masterSource = source;
             placed.masterRow = row;
@@ -668,21 +677,14 @@ void ReportEngine::prepare()
             placed.scopeBegin = int(p.emissions.size());
             if (source)
                 p.emissions.append(Emission{source, row});
-            QPair<int, int> masterAt;
             if (columns > 1) {
-                if (columnIndex == 0) {
-                    room(master.height);
-                    columnLineY = y;
-                    y += master.height;
-                }
                 placed.scopeEnd = int(p.emissions.size());
-                masterAt = placeAt(s.master, placed, columnLineY,
-                                   area.left() + columnIndex * (columnWidth + master.columnGap), columnWidth);
+                placeAt(s.master, placed, columnLineY, area.left() + columnIndex * (columnWidth + master.columnGap),
+                        columnWidth);
                 columnIndex = (columnIndex + 1) % columns;
                 continue;
             }
-            room(master.height);
-            masterAt = placeAt(s.master, placed, y, area.left(), area.width());
+            const QPair<int, int> masterAt = placeAt(s.master, placed, y, area.left(), area.width());
             y += master.height;
 
             // Its details.

@@ -98,7 +98,12 @@ public:
     void LoadGridLayout(DataGrid *grid, const QString &key);
     void SaveGridLayout(DataGrid *grid, const QString &key);
     void ChooseGridColumns(DataGrid *grid);
+    // Writes the grid's columns and rows to a workbook in the program folder's
+    // "export" folder and opens it with the desktop's spreadsheet program (or
+    // tells where the file is).
     void ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool visible = true);
+    static void setOpenExportedFiles(bool open); // tests: never start a program
+    static QString lastExportFile();
     void PrintGrid(DataGrid *grid, const QString &title, int option, const QString &footer,
                    const QString &header);
 

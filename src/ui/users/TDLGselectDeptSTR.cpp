@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace toreval {
@@ -55,7 +56,9 @@ bool TDLGselectDeptSTR::eventFilter(QObject *watched, QEvent *event)
 
 void TDLGselectDeptSTR::layoutColumns()
 {
-    const int w = qMax(60, (clbDept->viewport()->width() - 4) / 2);
+    // The list keeps room for its scroll bar when it lays out wrapped rows.
+    const int bar = clbDept->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, clbDept);
+    const int w = qMax(60, (clbDept->viewport()->width() - bar - 4) / 2);
     const int h = clbDept->fontMetrics().height() + 8;
     clbDept->setGridSize(QSize(w, h));
 }

@@ -39,7 +39,10 @@ TFrmLimitGl::TFrmLimitGl(QWidget *parent) : QDialog(parent)
 
     // Left: the operator.
     auto *left = new QGroupBox(tr("操作员信息"), this);
-    auto *form = new QFormLayout(left);
+    auto *leftLayout = new QVBoxLayout(left);
+    auto *form = new QFormLayout;
+    leftLayout->addLayout(form);
+    leftLayout->addStretch(1);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     cbbName = new QComboBox(left);
     cbbName->setObjectName(QStringLiteral("cbbName"));
@@ -110,9 +113,12 @@ TFrmLimitGl::TFrmLimitGl(QWidget *parent) : QDialog(parent)
     clbOperLimt->setWrapping(true);
     clbOperLimt->setResizeMode(QListView::Adjust);
     clbOperLimt->setUniformItemSizes(true);
-    clbOperLimt->setMinimumSize(340, 300);
+    clbOperLimt->setMinimumWidth(340);
+    clbOperLimt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clbOperLimt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     clbOperLimt->viewport()->installEventFilter(this);
-    rightLayout->addWidget(clbOperLimt, 1);
+    rightLayout->addWidget(clbOperLimt);
+    rightLayout->addStretch(1);
     auto *tickRow = new QHBoxLayout;
     btnSelectAll = new QPushButton(tr("全选"), right);
     btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));
@@ -162,7 +168,7 @@ TFrmLimitGl::TFrmLimitGl(QWidget *parent) : QDialog(parent)
     }
     layoutRightColumns();
     loadNew();
-    resize(680, 440);
+    resize(700, 480);
 }
 
 bool TFrmLimitGl::eventFilter(QObject *watched, QEvent *event)
@@ -174,12 +180,15 @@ bool TFrmLimitGl::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmLimitGl::layoutRightColumns()
 {
-    // Two columns, filled top to bottom.
-    const int rows = (clbOperLimt->count() + 1) / 2;
-    const int w = qMax(80, (clbOperLimt->viewport()->width() - 4) / 2);
-    const int h = qMax(clbOperLimt->fontMetrics().height() + 6,
-                       rows > 0 ? (clbOperLimt->viewport()->height() - 2) / rows : 0);
-    clbOperLimt->setGridSize(QSize(w, qMin(h, clbOperLimt->fontMetrics().height() + 10)));
+    // Two columns filled top to bottom: the list is exactly as tall as half of
+    // the rights, so the second half always starts the second column.
+    const int rows = qMax(1, (clbOperLimt->count() + 1) / 2);
+    const int h = clbOperLimt->fontMetrics().height() + 6;
+    const int w = qMax(80, (clbOperLimt->viewport()->width() - 2) / 2);
+    clbOperLimt->setGridSize(QSize(w, h));
+    const int height = rows * h + 2 * clbOperLimt->frameWidth() + 2;
+    if (clbOperLimt->height() != height)
+        clbOperLimt->setFixedHeight(height);
 }
 
 void TFrmLimitGl::setScope(int s)

@@ -91,6 +91,7 @@ TfrmRZlistGL::TfrmRZlistGL(QWidget *parent) : QDialog(parent)
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
         d->setEnabled(false);
+        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
     }
     connect(chkFromDate, &QCheckBox::toggled, dtpFromDate, &QWidget::setEnabled);
     connect(chkToDate, &QCheckBox::toggled, dtpToDate, &QWidget::setEnabled);

@@ -1,0 +1,240 @@
+#include "Backup.h"
+
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QThread>
+#include <QVersionNumber>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace toreval {
+
+namespace {
+
+// A name beside the target for the copy being written.
+QString partialName(const QString &file)
+{
+    return file + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
+}
+
+void removeFile(const QString &file)
+{
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-journal"));
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+}
+
+// Moves the finished copy onto the target in one step (replacing it).
+bool moveInto(const QString &partial, const QString &file, QString *error)
+{
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("无法写入备份文件：%1").arg(file);
+        removeFile(partial);
+        return false;
+    }
+    return true;
+}
+
+QString sqliteMessage(sqlite3 *db, int rc)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+bool backupSqlite(const QString &source, const QString &partial, QString *error)
+{
+    sqlite3 *src = nullptr;
+    sqlite3 *dst = nullptr;
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        if (dst)
+            sqlite3_close(dst);
+        if (src)
+            sqlite3_close(src);
+        removeFile(partial);
+        return false;
+    };
+
+    if (!QFileInfo(source).isFile())
+        return fail(QStringLiteral("数据库文件不存在：%1").arg(source));
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(sqliteMessage(src, rc));
+    sqlite3_busy_timeout(src, 10000);
+    removeFile(partial);
+    rc = sqlite3_open_v2(QFile::encodeName(partial).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                         nullptr);
+    if (rc != SQLITE_OK)
+        return fail(sqliteMessage(dst, rc));
+
+    sqlite3_backup *backup = sqlite3_backup_init(dst, "main", src, "main");
+    if (!backup)
+        return fail(sqliteMessage(dst, SQLITE_ERROR));
+    // The whole database in one step: one read transaction, one snapshot.
+    int attempts = 0;
+    do {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++attempts > 100)
+                break;
+            QThread::msleep(100);
+        }
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        return fail(sqliteMessage(dst, rc));
+
+    // A backup file stands alone: no write-ahead log beside it.
+    char *msg = nullptr;
+    rc = sqlite3_exec(dst, "pragma journal_mode=delete", nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        const QString text = msg ? QString::fromUtf8(msg) : sqliteMessage(dst, rc);
+        sqlite3_free(msg);
+        return fail(text);
+    }
+    rc = sqlite3_close(dst);
+    dst = nullptr;
+    sqlite3_close(src);
+    src = nullptr;
+    if (rc != SQLITE_OK)
+        return fail(QString::fromUtf8(sqlite3_errstr(rc)));
+    return true;
+}
+
+bool backupPostgres(const ConnectionSpec &spec, const QString &partial, QString *error)
+{
+    const QString program = Backup::pgDumpProgram();
+    if (program.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有找到 pg_dump 程序");
+        return false;
+    }
+    QStringList args{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("-f"), partial};
+    if (!spec.host.trimmed().isEmpty())
+        args << QStringLiteral("-h") << spec.host.trimmed();
+    if (spec.port > 0)
+        args << QStringLiteral("-p") << QString::number(spec.port);
+    if (!spec.user.trimmed().isEmpty())
+        args << QStringLiteral("-U") << spec.user.trimmed();
+    args << QStringLiteral("--") << spec.dbname;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!spec.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), spec.password);
+    if (!env.contains(QStringLiteral("PGCONNECT_TIMEOUT")))
+        env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+
+    removeFile(partial);
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::SeparateChannels);
+    proc.start(program, args);
+    if (!proc.waitForStarted(30000)) {
+        if (error)
+            *error = QStringLiteral("无法启动 pg_dump：%1").arg(proc.errorString());
+        removeFile(partial);
+        return false;
+    }
+    proc.closeWriteChannel();
+    proc.waitForFinished(-1);
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0 || !QFileInfo(partial).isFile() ||
+        QFileInfo(partial).size() == 0) {
+        if (error) {
+            const QString text = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
+            *error = text.isEmpty() ? QStringLiteral("pg_dump 失败") : text;
+        }
+        removeFile(partial);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Backup::backupTo(Database &db, const QString &file, QString *error)
+{
+    const QString partial = partialName(file);
+    bool ok = false;
+    if (db.engine() == Engine::SQLite)
+        ok = backupSqlite(db.spec().file, partial, error);
+    else
+        ok = backupPostgres(db.spec(), partial, error);
+    if (!ok)
+        return false;
+    return moveInto(partial, file, error);
+}
+
+bool Backup::isDatabaseOfOurs(const QString &file)
+{
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
+            return false;
+    }
+    sqlite3 *db = nullptr;
+    // Immutable: the file is only looked at, nothing beside it is created.
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(file).absoluteFilePath(), "/") +
+                           "?mode=ro&immutable=1";
+    int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    bool ours = false;
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        rc = sqlite3_prepare_v2(db, "select max(version) from schema_version", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+            const int version = sqlite3_column_int(stmt, 0);
+            ours = version >= 1 && version <= Schema::latestVersion();
+        }
+        sqlite3_finalize(stmt);
+        if (ours) {
+            // The register itself must be readable.
+            ours = sqlite3_prepare_v2(db, "select count(*) from t_Assets", -1, &stmt, nullptr) == SQLITE_OK &&
+                   sqlite3_step(stmt) == SQLITE_ROW;
+            sqlite3_finalize(stmt);
+        }
+    }
+    sqlite3_close(db);
+    return ours;
+}
+
+bool Backup::isPostgresDump(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.read(5) == QByteArray("PGDMP");
+}
+
+QString Backup::pgDumpProgram()
+{
+    // The newest server-version binary first: pg_dump must not be older than
+    // the server it dumps.
+    QDir base(QStringLiteral("/usr/lib/postgresql"));
+    QVersionNumber best;
+    QString bestPath;
+    const QStringList versions = base.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &v : versions) {
+        const QString path = base.filePath(v + QStringLiteral("/bin/pg_dump"));
+        const QVersionNumber number = QVersionNumber::fromString(v);
+        if (QFileInfo(path).isExecutable() && (bestPath.isEmpty() || number > best)) {
+            best = number;
+            bestPath = path;
+        }
+    }
+    if (!bestPath.isEmpty())
+        return bestPath;
+    return QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+}
+
+} // namespace toreval

@@ -1,0 +1,702 @@
+#include "GridModel.h"
+
+#include "db/Database.h"
+
+#include <QBrush>
+#include <QSqlField>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <limits>
+
+namespace toreval {
+
+namespace {
+
+constexpr int kIterationPage = 5000;
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The statement without a trailing ';', and the position of its own top-level
+// ORDER BY when that is its last clause (-1 otherwise). *ordered tells whether
+// the statement orders its rows at the top level at all.
+QString cleanStatement(const QString &sql, int *orderPos, bool *ordered)
+{
+    QString s = sql.trimmed();
+    while (s.endsWith(QLatin1Char(';')))
+        s = s.left(s.size() - 1).trimmed();
+    int depth = 0;
+    int lastOrder = -1;
+    bool blocked = false;
+    const int n = s.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            for (++i; i < n; ++i) {
+                if (s.at(i) == c) {
+                    if (i + 1 < n && s.at(i + 1) == c)
+                        ++i; // doubled quote inside the literal
+                    else
+                        break;
+                }
+            }
+        } else if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && s.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
+            const int end = s.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && isIdentChar(c) && (i == 0 || !isIdentChar(s.at(i - 1)))) {
+            int j = i;
+            while (j < n && isIdentChar(s.at(j)))
+                ++j;
+            const QString word = s.mid(i, j - i).toLower();
+            if (word == QLatin1String("order")) {
+                int k = j;
+                while (k < n && s.at(k).isSpace())
+                    ++k;
+                int e = k;
+                while (e < n && isIdentChar(s.at(e)))
+                    ++e;
+                if (s.mid(k, e - k).compare(QLatin1String("by"), Qt::CaseInsensitive) == 0) {
+                    lastOrder = i;
+                    blocked = false;
+                }
+            } else if (lastOrder >= 0 &&
+                       (word == QLatin1String("limit") || word == QLatin1String("offset") ||
+                        word == QLatin1String("fetch") || word == QLatin1String("for"))) {
+                blocked = true;
+            }
+            i = j - 1;
+        }
+    }
+    *ordered = lastOrder >= 0;
+    *orderPos = (lastOrder >= 0 && !blocked) ? lastOrder : -1;
+    return s;
+}
+
+QString quoteIdent(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+GridModel::~GridModel() = default;
+
+// ---------------------------------------------------------------- columns
+
+void GridModel::setColumns(const QList<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    mapColumns();
+    endResetModel();
+    if (isOpen())
+        computeSums();
+    emit footerChanged();
+}
+
+void GridModel::setColumn(int column, const GridColumn &c)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    m_columns[column] = c;
+    mapColumns();
+    if (isOpen() && c.footerType == GridColumn::FooterSum) {
+        const int f = m_columnField.value(column, -1);
+        if (f >= 0 && !m_sums.contains(m_record.fieldName(f).toLower()))
+            computeSums();
+    }
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    if (m_rowCount > 0)
+        emit dataChanged(index(0, column), index(m_rowCount - 1, column));
+    emit footerChanged();
+}
+
+void GridModel::mapColumns()
+{
+    m_columnField.resize(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_columnField[i] = fieldIndex(m_columns.at(i).fieldName);
+}
+
+// ---------------------------------------------------------------- statement
+
+void GridModel::resetState()
+{
+    m_db = nullptr;
+    m_sql.clear();
+    m_unordered.clear();
+    m_ownOrder = false;
+    m_values.clear();
+    m_record = QSqlRecord();
+    m_fieldIndex.clear();
+    m_ambiguous.clear();
+    m_idField = -1;
+    m_rowCount = 0;
+    m_sort.clear();
+    m_sums.clear();
+    m_pages.clear();
+    m_pagesFetched = 0;
+    m_fetchErrorShown = false;
+}
+
+bool GridModel::open(Database &db, const QString &sql, const QVariantList &values, QString *error)
+{
+    beginResetModel();
+    resetState();
+    int orderPos = -1;
+    m_sql = cleanStatement(sql, &orderPos, &m_ownOrder);
+    m_unordered = orderPos >= 0 ? m_sql.left(orderPos).trimmed() : m_sql;
+    m_values = values;
+    m_db = &db;
+    try {
+        readFields();
+        countRows();
+    } catch (const DbError &e) {
+        resetState();
+        mapColumns();
+        endResetModel();
+        emit footerChanged();
+        if (error)
+            *error = e.text();
+        return false;
+    }
+    mapColumns();
+    endResetModel();
+    computeSums();
+    emit footerChanged();
+    return true;
+}
+
+void GridModel::close()
+{
+    beginResetModel();
+    resetState();
+    mapColumns();
+    endResetModel();
+    emit footerChanged();
+}
+
+bool GridModel::refresh(QString *error)
+{
+    if (!m_db)
+        return false;
+    beginResetModel();
+    m_pages.clear();
+    m_pagesFetched = 0;
+    m_fetchErrorShown = false;
+    m_sums.clear();
+    try {
+        countRows();
+    } catch (const DbError &e) {
+        m_rowCount = 0;
+        endResetModel();
+        emit footerChanged();
+        if (error)
+            *error = e.text();
+        return false;
+    }
+    endResetModel();
+    computeSums();
+    emit footerChanged();
+    return true;
+}
+
+void GridModel::readFields()
+{
+    // The statement's fields, without reading a row.
+    QSqlQuery q = m_db->exec(QStringLiteral("select * from (") + m_sql + QStringLiteral(") as toreval_q limit 0"),
+                             m_values);
+    m_record = q.record();
+    q.finish();
+    QHash<QString, int> counts;
+    for (int i = 0; i < m_record.count(); ++i) {
+        const QString lower = m_record.fieldName(i).toLower();
+        counts[lower] += 1;
+        if (!m_fieldIndex.contains(lower))
+            m_fieldIndex.insert(lower, i);
+    }
+    // Fields named twice cannot be named in an ORDER BY; only a unique F_ID
+    // serves as the tie-breaker that keeps pages apart.
+    const auto id = m_fieldIndex.constFind(QStringLiteral("f_id"));
+    m_idField = (id != m_fieldIndex.constEnd() && counts.value(QStringLiteral("f_id")) == 1) ? id.value() : -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > 1)
+            m_ambiguous.insert(it.key());
+    }
+}
+
+void GridModel::countRows()
+{
+    const QVariant n = m_db->scalar(
+        QStringLiteral("select count(*) from (") + m_unordered + QStringLiteral(") as toreval_q"), m_values);
+    const qlonglong count = n.toLongLong();
+    m_rowCount = int(std::min<qlonglong>(count, std::numeric_limits<int>::max()));
+}
+
+void GridModel::computeSums()
+{
+    if (!m_db)
+        return;
+    QStringList fields;
+    QList<int> fieldIdx;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_columns.at(c).footerType != GridColumn::FooterSum)
+            continue;
+        const int f = m_columnField.value(c, -1);
+        if (f < 0)
+            continue;
+        const QString lower = m_record.fieldName(f).toLower();
+        if (m_ambiguous.contains(lower))
+            continue;
+        if (!fields.contains(lower) && !m_sums.contains(lower)) {
+            fields << lower;
+            fieldIdx << f;
+        }
+    }
+    if (fields.isEmpty())
+        return;
+    const QString from = QStringLiteral(" from (") + m_unordered + QStringLiteral(") as toreval_q");
+    QStringList exprs;
+    for (int f : fieldIdx)
+        exprs << QStringLiteral("sum(%1)").arg(quoted(f));
+    try {
+        QSqlQuery q = m_db->exec(QStringLiteral("select ") + exprs.join(QLatin1Char(',')) + from, m_values);
+        if (q.next()) {
+            for (int i = 0; i < fields.size(); ++i) {
+                QVariant v = q.value(i);
+                if (v.isNull())
+                    v = QVariant(QMetaType::fromType<double>()); // no rows: a null sum, shown as 0
+                m_sums.insert(fields.at(i), v);
+            }
+        }
+        return;
+    } catch (const DbError &) {
+    }
+    // One column that cannot be summed must not cost the others their sums.
+    for (int i = 0; i < fields.size(); ++i) {
+        try {
+            QVariant v = m_db->scalar(QStringLiteral("select sum(%1)").arg(quoted(fieldIdx.at(i))) + from, m_values);
+            if (v.isNull())
+                v = QVariant(QMetaType::fromType<double>());
+            m_sums.insert(fields.at(i), v);
+        } catch (const DbError &) {
+            m_sums.insert(fields.at(i), QVariant());
+        }
+    }
+}
+
+QString GridModel::quoted(int field) const
+{
+    return quoteIdent(m_record.fieldName(field));
+}
+
+QString GridModel::baseStatement() const
+{
+    return m_sort.isEmpty() ? m_sql : m_unordered;
+}
+
+QString GridModel::orderClause() const
+{
+    QStringList parts;
+    bool hasId = false;
+    for (const SortKey &k : m_sort) {
+        const int f = uniqueFieldIndex(k.field);
+        if (f < 0)
+            continue;
+        hasId = hasId || f == m_idField;
+        parts << quoted(f) + (k.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
+    }
+    if (parts.isEmpty() && m_ownOrder)
+        return QString(); // the statement's own order
+    if (m_idField >= 0 && !hasId)
+        parts << quoted(m_idField);
+    if (parts.isEmpty())
+        return QString();
+    return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+}
+
+QString GridModel::pageSql(int offset, int limit) const
+{
+    return QStringLiteral("select * from (") + baseStatement() + QStringLiteral(") as toreval_q") + orderClause() +
+           QStringLiteral(" limit %1 offset %2").arg(limit).arg(offset);
+}
+
+bool GridModel::setSort(const QList<SortKey> &keys, QString *error)
+{
+    QList<SortKey> valid;
+    for (const SortKey &k : keys) {
+        if (!isOpen() || uniqueFieldIndex(k.field) >= 0)
+            valid << k;
+    }
+    if (!isOpen()) {
+        m_sort = valid;
+        return true;
+    }
+    const QList<SortKey> old = m_sort;
+    beginResetModel();
+    m_sort = valid;
+    m_pages.clear();
+    m_pagesFetched = 0;
+    m_fetchErrorShown = false;
+    // Read the first page now, so that a failing order is reported here.
+    try {
+        QSqlQuery q = m_db->exec(pageSql(0, 1), m_values);
+        q.finish();
+    } catch (const DbError &e) {
+        m_sort = old;
+        endResetModel();
+        if (error)
+            *error = e.text();
+        return false;
+    }
+    endResetModel();
+    return true;
+}
+
+// ---------------------------------------------------------------- rows
+
+const GridModel::Page *GridModel::page(int index) const
+{
+    auto it = m_pages.find(index);
+    if (it != m_pages.end()) {
+        it->lastUse = ++m_useCounter;
+        return &it.value();
+    }
+    if (!m_db)
+        return nullptr;
+    Page p;
+    try {
+        QSqlQuery q = m_db->exec(pageSql(index * kPageSize, kPageSize), m_values);
+        const int n = m_record.count();
+        p.rows.reserve(kPageSize);
+        while (q.next()) {
+            QVector<QVariant> row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = q.value(i);
+            p.rows.push_back(std::move(row));
+        }
+        q.finish();
+    } catch (const DbError &e) {
+        // Kept empty so that painting does not retry on every frame; a
+        // refresh reads it again.
+        if (!m_fetchErrorShown) {
+            m_fetchErrorShown = true;
+            emit const_cast<GridModel *>(this)->fetchFailed(e.text());
+        }
+    }
+    ++m_pagesFetched;
+    if (m_colorHook) {
+        p.colors.reserve(p.rows.size());
+        for (const QVector<QVariant> &row : std::as_const(p.rows))
+            p.colors.push_back(m_colorHook(makeRecord(row)));
+    }
+    p.lastUse = ++m_useCounter;
+    while (m_pages.size() >= kMaxCachedPages) {
+        auto oldest = m_pages.begin();
+        for (auto j = m_pages.begin(); j != m_pages.end(); ++j) {
+            if (j->lastUse < oldest->lastUse)
+                oldest = j;
+        }
+        m_pages.erase(oldest);
+    }
+    return &m_pages.insert(index, std::move(p)).value();
+}
+
+const QVector<QVariant> *GridModel::rowValues(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return nullptr;
+    const Page *p = page(row / kPageSize);
+    if (!p)
+        return nullptr;
+    const int r = row % kPageSize;
+    return r < p->rows.size() ? &p->rows.at(r) : nullptr;
+}
+
+QStringList GridModel::fieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_record.count(); ++i)
+        names << m_record.fieldName(i);
+    return names;
+}
+
+int GridModel::fieldIndex(const QString &name) const
+{
+    return m_fieldIndex.value(name.trimmed().toLower(), -1);
+}
+
+int GridModel::uniqueFieldIndex(const QString &name) const
+{
+    const QString lower = name.trimmed().toLower();
+    return m_ambiguous.contains(lower) ? -1 : m_fieldIndex.value(lower, -1);
+}
+
+QVariant GridModel::value(int row, int field) const
+{
+    const QVector<QVariant> *r = rowValues(row);
+    if (!r || field < 0 || field >= r->size())
+        return QVariant();
+    return r->at(field);
+}
+
+QVariant GridModel::value(int row, const QString &field) const
+{
+    // A field named twice gives the first of them.
+    const int f = fieldIndex(field);
+    return f < 0 ? QVariant() : value(row, f);
+}
+
+QSqlRecord GridModel::makeRecord(const QVector<QVariant> &values) const
+{
+    QSqlRecord rec = m_record;
+    for (int i = 0; i < values.size() && i < rec.count(); ++i)
+        rec.setValue(i, values.at(i));
+    return rec;
+}
+
+QSqlRecord GridModel::record(int row) const
+{
+    const QVector<QVariant> *r = rowValues(row);
+    return r ? makeRecord(*r) : QSqlRecord();
+}
+
+QString GridModel::cellText(int row, int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return QString();
+    const int f = m_columnField.value(column, -1);
+    if (f < 0)
+        return QString();
+    return gridcell::displayText(value(row, f), m_columns.at(column).displayFormat);
+}
+
+QVariant GridModel::footerSum(int column) const
+{
+    const int f = m_columnField.value(column, -1);
+    if (f < 0)
+        return QVariant();
+    return m_sums.value(m_record.fieldName(f).toLower());
+}
+
+QString GridModel::footerText(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return QString();
+    const GridColumn &c = m_columns.at(column);
+    if (c.footerType == GridColumn::FooterSum) {
+        const QVariant sum = footerSum(column);
+        if (!sum.isValid())
+            return QString(); // closed, no such field, or the column cannot be summed
+    }
+    return gridcell::footerText(c, footerSum(column));
+}
+
+Qt::Alignment GridModel::footerAlignment(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    const GridColumn &c = m_columns.at(column);
+    return gridcell::alignmentFlags(c.alignment, c.footerType == GridColumn::FooterSum);
+}
+
+void GridModel::setRowColorHook(GridRowColorHook hook)
+{
+    m_colorHook = std::move(hook);
+    // Colours are worked out when a page is read.
+    beginResetModel();
+    m_pages.clear();
+    endResetModel();
+}
+
+GridRowColors GridModel::rowColors(const QSqlRecord &record) const
+{
+    return m_colorHook ? m_colorHook(record) : GridRowColors();
+}
+
+GridRowColors GridModel::rowColors(int row) const
+{
+    if (!m_colorHook || row < 0 || row >= m_rowCount)
+        return GridRowColors();
+    const Page *p = page(row / kPageSize);
+    const int r = row % kPageSize;
+    return (p && r < p->colors.size()) ? p->colors.at(r) : GridRowColors();
+}
+
+// ---------------------------------------------------------------- search
+
+int GridModel::locate(const QString &field, const QVariant &value, QString *error) const
+{
+    const int f = uniqueFieldIndex(field);
+    if (!m_db || f < 0 || m_rowCount == 0)
+        return -1;
+    const bool isNull = !value.isValid() || value.isNull();
+    const QString cond = isNull ? quoted(f) + QStringLiteral(" is null") : quoted(f) + QStringLiteral(" = ?");
+    QVariantList values = m_values;
+    if (!isNull)
+        values << value;
+    const QString sql = QStringLiteral("select toreval_rn from (select row_number() over (") + orderClause() +
+                        QStringLiteral(") as toreval_rn, toreval_q.* from (") + baseStatement() +
+                        QStringLiteral(") as toreval_q) as toreval_w where ") + cond +
+                        QStringLiteral(" order by toreval_rn limit 1");
+    try {
+        const QVariant rn = m_db->scalar(sql, values);
+        if (!rn.isValid() || rn.isNull())
+            return -1;
+        const int row = int(rn.toLongLong() - 1);
+        return (row >= 0 && row < m_rowCount) ? row : -1;
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.text();
+        return -1;
+    }
+}
+
+int GridModel::locatePrefix(const QString &field, const QString &prefix, QString *error) const
+{
+    const int f = uniqueFieldIndex(field);
+    if (!m_db || f < 0 || m_rowCount == 0 || prefix.isEmpty())
+        return -1;
+    const QString pattern = Dialect::escapeLike(prefix) + QLatin1Char('%');
+    const QString cond = m_db->dialect().isSQLite()
+                             ? quoted(f) + QStringLiteral(" like ?") + Dialect::likeEscapeClause()
+                             : QStringLiteral("cast(%1 as text) ilike ?").arg(quoted(f)) + Dialect::likeEscapeClause();
+    QVariantList values = m_values;
+    values << pattern;
+    const QString sql = QStringLiteral("select toreval_rn from (select row_number() over (") + orderClause() +
+                        QStringLiteral(") as toreval_rn, toreval_q.* from (") + baseStatement() +
+                        QStringLiteral(") as toreval_q) as toreval_w where ") + cond +
+                        QStringLiteral(" order by toreval_rn limit 1");
+    try {
+        const QVariant rn = m_db->scalar(sql, values);
+        if (!rn.isValid() || rn.isNull())
+            return -1;
+        const int row = int(rn.toLongLong() - 1);
+        return (row >= 0 && row < m_rowCount) ? row : -1;
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.text();
+        return -1;
+    }
+}
+
+bool GridModel::forEachRow(const std::function<bool(const QSqlRecord &)> &fn, QString *error) const
+{
+    if (!m_db)
+        return false;
+    try {
+        if (m_db->dialect().isSQLite()) {
+            // SQLite steps through one statement without holding the result.
+            QSqlQuery q = m_db->exec(
+                QStringLiteral("select * from (") + baseStatement() + QStringLiteral(") as toreval_q") + orderClause(),
+                m_values);
+            while (q.next()) {
+                if (!fn(q.record()))
+                    break;
+            }
+            return true;
+        }
+        // PostgreSQL hands a whole result to the client: read it in pages.
+        for (int offset = 0;; offset += kIterationPage) {
+            QSqlQuery q = m_db->exec(pageSql(offset, kIterationPage), m_values);
+            int n = 0;
+            while (q.next()) {
+                ++n;
+                if (!fn(q.record()))
+                    return true;
+            }
+            if (n < kIterationPage)
+                return true;
+        }
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- model
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rowCount || index.column() >= m_columns.size())
+        return QVariant();
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(index.row(), column);
+    case Qt::TextAlignmentRole: {
+        const GridColumn &c = m_columns.at(column);
+        bool numeric = false;
+        if (c.alignment == GridColumn::AlignAuto)
+            numeric = gridcell::isNumeric(value(index.row(), m_columnField.value(column, -1)));
+        return QVariant::fromValue(int(gridcell::alignmentFlags(c.alignment, numeric)));
+    }
+    case Qt::ForegroundRole: {
+        const QColor c = rowColors(index.row()).foreground;
+        return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+    }
+    case Qt::BackgroundRole: {
+        const QColor c = rowColors(index.row()).background;
+        return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+    }
+    case Qt::UserRole:
+        return value(index.row(), m_columnField.value(column, -1));
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole && section >= 0 && section < m_rowCount)
+            return section + 1;
+        return QVariant();
+    }
+    if (section < 0 || section >= m_columns.size())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_columns.at(section).caption;
+    case Qt::ToolTipRole:
+        return m_columns.at(section).captionText();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(int(Qt::AlignCenter));
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+} // namespace toreval

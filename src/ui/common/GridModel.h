@@ -1,0 +1,159 @@
+#pragma once
+// The rows of a data grid: a read-only table model over one SELECT statement
+// with bound values. It never loads the whole result: the row count comes from
+// an aggregate query, rows are read in pages of kPageSize as the view asks for
+// them (limit/offset over the statement wrapped as a subquery, with the current
+// sort order), and only the most recently used pages are kept. Footer sums come
+// from one aggregate query over the statement.
+#include "GridColumn.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QSet>
+#include <QSqlRecord>
+#include <QVariantList>
+#include <QVector>
+
+#include <functional>
+
+namespace toreval {
+
+class Database;
+
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 256;
+    static constexpr int kMaxCachedPages = 40;
+
+    struct SortKey
+    {
+        QString field; // a field of the statement (any letter case)
+        bool descending = false;
+        bool operator==(const SortKey &o) const
+        {
+            return field.compare(o.field, Qt::CaseInsensitive) == 0 && descending == o.descending;
+        }
+    };
+
+    explicit GridModel(QObject *parent = nullptr);
+    ~GridModel() override;
+
+    // ---- columns (logical order)
+    void setColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &columns() const { return m_columns; }
+    void setColumn(int column, const GridColumn &c);
+
+    // ---- statement
+    // Opens the statement: reads its fields, counts its rows and computes the
+    // footer sums; the rows themselves are read when they are shown. Any
+    // earlier sort order is dropped. On failure the model is closed.
+    bool open(Database &db, const QString &sql, const QVariantList &values, QString *error = nullptr);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    // Reads the statement again (new count, new sums, no cached rows); the sort
+    // order stays.
+    bool refresh(QString *error = nullptr);
+    QString statement() const { return m_sql; }
+    QVariantList statementValues() const { return m_values; }
+    Database *database() const { return m_db; }
+
+    // ---- sort order; an empty list gives the statement's own order. Keys
+    // naming no field of the statement are dropped. Reads the rows again.
+    bool setSort(const QList<SortKey> &keys, QString *error = nullptr);
+    const QList<SortKey> &sortKeys() const { return m_sort; }
+
+    // ---- fields and values
+    QStringList fieldNames() const;
+    int fieldIndex(const QString &name) const; // any letter case; -1 when absent
+    // As fieldIndex, but -1 as well for a field the statement names twice
+    // (such a field cannot be named in an ORDER BY or a condition).
+    int uniqueFieldIndex(const QString &name) const;
+    QVariant value(int row, int field) const;
+    QVariant value(int row, const QString &field) const;
+    QSqlRecord record(int row) const; // empty record for a row out of range
+    QSqlRecord fieldRecord() const { return m_record; }
+
+    QString cellText(int row, int column) const;
+    QVariant footerSum(int column) const; // invalid when none or failed
+    QString footerText(int column) const;
+    // Alignment of a column's footer (numbers right when the column says auto).
+    Qt::Alignment footerAlignment(int column) const;
+
+    // First row (from `from` on) whose field equals the value, or -1.
+    int locate(const QString &field, const QVariant &value, QString *error = nullptr) const;
+    // First row whose field's text starts with the prefix (case-insensitive), or -1.
+    int locatePrefix(const QString &field, const QString &prefix, QString *error = nullptr) const;
+
+    // Calls fn for every row of the statement in the current order, reading
+    // them in pages; stops early when fn returns false. The rows already shown
+    // are not touched. Returns false when the statement failed.
+    bool forEachRow(const std::function<bool(const QSqlRecord &)> &fn, QString *error = nullptr) const;
+
+    void setRowColorHook(GridRowColorHook hook);
+    GridRowColors rowColors(int row) const;
+    GridRowColors rowColors(const QSqlRecord &record) const;
+
+    // Pages read since the last open, refresh or sort; pages held now.
+    int pagesFetched() const { return m_pagesFetched; }
+    int cachedPages() const { return int(m_pages.size()); }
+
+    // ---- QAbstractItemModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    void footerChanged();
+    // A page could not be read (the connection failed while scrolling).
+    void fetchFailed(const QString &error);
+
+private:
+    struct Page
+    {
+        QVector<QVector<QVariant>> rows;
+        QVector<GridRowColors> colors;
+        quint64 lastUse = 0;
+    };
+
+    void resetState();
+    void readFields();
+    void countRows();
+    void computeSums();
+    void mapColumns();
+    const QVector<QVariant> *rowValues(int row) const;
+    const Page *page(int index) const;
+    QString pageSql(int offset, int limit) const;
+    QString baseStatement() const;
+    QString orderClause() const;
+    QString quoted(int field) const;
+    QSqlRecord makeRecord(const QVector<QVariant> &values) const;
+
+    Database *m_db = nullptr;
+    QString m_sql;       // the statement as given (trailing ';' removed)
+    QString m_unordered; // the statement without its own trailing ORDER BY
+    bool m_ownOrder = false;
+    QVariantList m_values;
+    QSqlRecord m_record;
+    QHash<QString, int> m_fieldIndex; // lower-case name -> first field of that name
+    QSet<QString> m_ambiguous;        // lower-case names given to several fields
+    int m_idField = -1;               // a unique "F_ID" field, the tie-breaker of every order
+    int m_rowCount = 0;
+    QList<SortKey> m_sort;
+
+    QList<GridColumn> m_columns;
+    QVector<int> m_columnField; // column -> field, -1 when the statement lacks it
+    QHash<QString, QVariant> m_sums; // lower-case field -> sum
+
+    GridRowColorHook m_colorHook;
+
+    mutable QHash<int, Page> m_pages;
+    mutable quint64 m_useCounter = 0;
+    mutable int m_pagesFetched = 0;
+    mutable bool m_fetchErrorShown = false;
+};
+
+} // namespace toreval

@@ -1,0 +1,340 @@
+// The data services of the data module that work on single statements, the
+// operation log, rights, the daily backup and the category tree.
+#include "TdmData.h"
+
+#include "CategoryNode.h"
+#include "LoginState.h"
+#include "MessageService.h"
+#include "core/AppPaths.h"
+#include "core/CategoryCode.h"
+#include "core/Depreciation.h"
+#include "core/DisplayFormat.h"
+#include "core/PeriodText.h"
+#include "db/Backup.h"
+#include "db/Schema.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+namespace toreval {
+
+namespace {
+
+// Runs one statement with bound values; a missing or closed connection fails
+// like a failing statement.
+QSqlQuery run(Database *db, const QString &sql, const QVariantList &values = {})
+{
+    if (!db || !db->isOpen())
+        throw DbError(QStringLiteral("数据库未连接"), sql);
+    return db->exec(sql, values);
+}
+
+// First column of the first row; an invalid QVariant when there is no row.
+QVariant firstValue(Database *db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = run(db, sql, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int depthOf(const QTreeWidgetItem *item)
+{
+    int depth = 0;
+    for (const QTreeWidgetItem *p = item ? item->parent() : nullptr; p; p = p->parent())
+        ++depth;
+    return depth;
+}
+
+} // namespace
+
+bool TdmData::DeleteByID(const QString &table, int id)
+{
+    try {
+        // Only a table of the register can be named: the name is part of the
+        // statement text and never comes from typed input.
+        const TableDef *def = Schema::table(table.trimmed());
+        if (!def)
+            throw DbError(QStringLiteral("未知的数据表：%1").arg(table));
+        run(m_db.get(), QStringLiteral("delete from %1 where F_ID = ?").arg(def->name), {id});
+        return true;
+    } catch (const DbError &e) {
+        qWarning("DeleteByID: %s", qPrintable(e.text()));
+        ShowMess(tr("删除操作失败，请检查数据连接... "), MsgError);
+        return false;
+    }
+}
+
+bool TdmData::ExecuteStatement(const QString &sql, const QVariantList &values)
+{
+    try {
+        run(m_db.get(), sql, values);
+        return true;
+    } catch (const DbError &e) {
+        qWarning("ExecuteStatement: %s", qPrintable(e.text()));
+        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        return false;
+    }
+}
+
+QString TdmData::QueryText(const QString &sql, const QVariantList &values)
+{
+    try {
+        const QVariant v = firstValue(m_db.get(), sql, values);
+        return v.isNull() ? QString() : v.toString();
+    } catch (const DbError &e) {
+        qWarning("QueryText: %s", qPrintable(e.text()));
+        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        return QString();
+    }
+}
+
+int TdmData::QueryInteger(const QString &sql, const QVariantList &values)
+{
+    try {
+        const QVariant v = firstValue(m_db.get(), sql, values);
+        if (v.isNull())
+            return 0;
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        return ok ? n : 0;
+    } catch (const DbError &e) {
+        qWarning("QueryInteger: %s", qPrintable(e.text()));
+        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        return 0;
+    }
+}
+
+bool TdmData::OpenQuery(const QString &sql, const QVariantList &values, QSqlQuery &query)
+{
+    query = QSqlQuery();
+    bool ok = false;
+    QString error;
+    if (m_db && m_db->isOpen()) {
+        QSqlQuery q(m_db->handle());
+        if (values.isEmpty()) {
+            ok = q.exec(sql);
+        } else if (q.prepare(sql)) {
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values.at(i));
+            ok = q.exec();
+        }
+        if (ok)
+            query = std::move(q);
+        else
+            error = q.lastError().text();
+    } else {
+        error = QStringLiteral("数据库未连接");
+    }
+    if (!ok) {
+        qWarning("OpenQuery: %s", qPrintable(error));
+        ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
+    }
+    return ok;
+}
+
+void TdmData::FillComboBox(const QString &sql, QComboBox *combo, const QVariantList &values)
+{
+    QStringList items;
+    try {
+        QSqlQuery q = run(m_db.get(), sql, values);
+        while (q.next()) {
+            const QString text = q.value(0).toString();
+            if (!text.trimmed().isEmpty())
+                items << text;
+        }
+    } catch (const DbError &e) {
+        qWarning("FillComboBox: %s", qPrintable(e.text()));
+        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        return; // the list keeps its items
+    }
+    if (!combo)
+        return;
+    // Filling a list is not a choice of the user: no change signals.
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    combo->addItems(items);
+}
+
+void TdmData::WriteLog(const QString &operation)
+{
+    try {
+        if (!m_db || !m_db->isOpen())
+            return;
+        m_db->execNamed(QStringLiteral("insert into LogRec(F_EmpName,F_OperType,F_OperDate,F_OperTime) "
+                                       "values(:EmpName,:OperType,:OperDate,:OperTime)"),
+                        {{QStringLiteral("EmpName"), LoginState::instance().CurrentOperator},
+                         {QStringLiteral("OperType"), operation},
+                         {QStringLiteral("OperDate"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+                         {QStringLiteral("OperTime"), QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))}});
+    } catch (const std::exception &e) {
+        // Logging never interrupts the operation that logs.
+        qWarning("WriteLog: %s", e.what());
+    }
+}
+
+bool TdmData::HasRight(const QString &code)
+{
+    const QString op = LoginState::instance().CurrentOperator.trimmed();
+    // The built-in administrator holds every right.
+    if (op.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0)
+        return true;
+    return QueryInteger(QStringLiteral("Select o.F_ID from OperLimit as O left join Limits as l On O.F_lmtName = "
+                                       "L.F_name Where (O.F_OperName = ?)And(l.F_code = ?) "),
+                        {LoginState::instance().CurrentOperator, code}) > 0;
+}
+
+void TdmData::AutoBackup()
+{
+    QString folder;
+    try {
+        folder = firstValue(m_db.get(), QStringLiteral("select f_BakPath from sysInfo"), {}).toString();
+    } catch (const DbError &e) {
+        qWarning("AutoBackup: %s", qPrintable(e.text()));
+        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        return;
+    }
+    folder = folder.trimmed();
+    if (folder.isEmpty())
+        folder = AppPaths::defaultBackupFolder();
+
+    if (!QFileInfo(folder).isDir()) {
+        if (ShowMess(tr("当前目录") + folder + tr(" 不存在，是否创建！"), MsgQuestion) == AnswerNo)
+            return;
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+            ShowMess(tr("目录") + folder + tr(" 创建失败,请检测路径是否合法!"), MsgError);
+            return;
+        }
+    }
+
+    const QString target =
+        QDir(folder).filePath(QStringLiteral("dp") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                              QStringLiteral(".back"));
+    // At most one automatic backup per calendar day.
+    if (QFileInfo::exists(target))
+        return;
+    QString error;
+    if (!m_db || !Backup::backupTo(*m_db, target, &error)) {
+        qWarning("AutoBackup: %s", qPrintable(error));
+        ShowMess(tr("数据备份失败！"), MsgError);
+    }
+}
+
+void TdmData::LoadCategoryTree(QTreeWidget *tree, const QString &rootCaption, const QString &kind)
+{
+    if (!tree)
+        return;
+    tree->clear();
+    auto *root = new QTreeWidgetItem(tree, QStringList{rootCaption});
+    setNodeData(root, tNodeData{0, rootCode(), rootCaption, QStringLiteral("\\\\")});
+
+    struct Row
+    {
+        QString code, name, likecode;
+    };
+    QList<Row> rows;
+    try {
+        QSqlQuery q = run(m_db.get(),
+                          QStringLiteral("select F_code,F_name,F_likecode from t_treecode where F_flag = ? "
+                                         "order by F_code"),
+                          {kind});
+        while (q.next())
+            rows << Row{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    } catch (const DbError &e) {
+        qWarning("LoadCategoryTree: %s", qPrintable(e.text()));
+        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        return;
+    }
+
+    QTreeWidgetItem *current = root;
+    int previous = 0;
+    for (const Row &row : rows) {
+        const int length = int(row.code.size());
+        QTreeWidgetItem *parent = nullptr;
+        if (length > previous) {
+            parent = current;
+        } else {
+            // Climb to the ancestor whose code is as long as this one. A row
+            // whose parent row is missing stops the climb at the nearest
+            // shorter ancestor and becomes its child.
+            while (length < previous && current->parent()) {
+                current = current->parent();
+                previous = nodeData(current).level;
+            }
+            parent = length > previous ? current : current->parent();
+        }
+        auto *item = parent ? new QTreeWidgetItem(parent, QStringList{row.name})
+                            : new QTreeWidgetItem(tree, QStringList{row.name});
+        setNodeData(item, tNodeData{length, row.code, row.name, row.likecode});
+        if (depthOf(item) == 1)
+            item->setExpanded(true);
+        current = item;
+        previous = length;
+    }
+}
+
+QString TdmData::GetCategoryPath(QTreeWidgetItem *node, int mode)
+{
+    QTreeWidgetItem *n = mode == 1 ? node : (node ? node->parent() : nullptr);
+    if (!n)
+        return QString();
+    QStringList names;
+    for (; n && depthOf(n) >= 1; n = n->parent())
+        names.prepend(n->text(0));
+    return categoryPath(names);
+}
+
+QString TdmData::NextCategoryCode(const QString &code, const QString &kind, int mode)
+{
+    const QString prefix = prefixForNext(code, mode);
+    QString maxCode;
+    try {
+        if (!m_db)
+            throw DbError(QStringLiteral("数据库未连接"));
+        const Dialect &d = m_db->dialect();
+        const QVariant v = firstValue(m_db.get(),
+                                      QStringLiteral("select Max(F_code) from t_treecode where F_code like ?") +
+                                          Dialect::likeEscapeClause() + QStringLiteral("and F_flag = ? and ") +
+                                          d.lengthFunction() + QStringLiteral("(F_code) <= ? "),
+                                      {Dialect::escapeLike(prefix) + QLatin1Char('%'), kind,
+                                       int(prefix.size()) + kCategoryGroupLength});
+        maxCode = v.isNull() ? QString() : v.toString();
+    } catch (const DbError &e) {
+        qWarning("NextCategoryCode: %s", qPrintable(e.text()));
+        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        return QString();
+    }
+    if (const std::optional<QString> next = nextCodeFromMax(code, maxCode, mode))
+        return *next;
+    // The highest code of the level, as the increment saw it.
+    const QString given = (mode != NextSiblingCode && code == rootCode()) ? QString() : code;
+    const QString highest = mode == NextSiblingCode ? maxCode.left(given.size()) : maxCode;
+    if (highest.right(kCategoryGroupLength) == QLatin1String("999"))
+        ShowMess(tr("当前分类级别已满（最多999个），不能再增加分类！"), MsgWarning);
+    else
+        ShowMess(tr("分类编码“%1”不是有效的编码，不能生成新的分类编码！").arg(highest), MsgWarning);
+    return QString();
+}
+
+double TdmData::PowerOf(int j, double x)
+{
+    return powerOf(j, x);
+}
+
+QString TdmData::MakeDisplayFormat(int decimals, int kind)
+{
+    return makeDisplayFormat(decimals, kind);
+}
+
+QString TdmData::MakePeriodText(const QDate &from, bool fromChecked, const QDate &to, bool toChecked)
+{
+    return makePeriodText(fromChecked ? std::optional<QDate>(from) : std::nullopt,
+                          toChecked ? std::optional<QDate>(to) : std::nullopt);
+}
+
+} // namespace toreval

@@ -1,0 +1,196 @@
+#pragma once
+// The main window: the asset register with its search bar, navigation pane,
+// asset grid, record tabs, menus, toolbar and status bar. Every command of the
+// program is an action of this window.
+#include <QDate>
+#include <QHash>
+#include <QMainWindow>
+#include <QVariantList>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QVBoxLayout;
+
+namespace toreval {
+
+class DataGrid;
+
+class TFrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFrmMain(QWidget *parent = nullptr);
+    ~TFrmMain() override;
+
+    // FrmMain: the one main window (null when none exists).
+    static TFrmMain *instance();
+
+    // ---- the asset list
+    // Builds and runs the ordinary list statement from the search bar, the
+    // navigation pane, the scope of the operator and "包含已报废".
+    void RunAssetQuery();
+    // Refills the item list for the current list type; run: rerun the list.
+    void FillItemList(bool run);
+    // Display formats and captions of the user-defined columns from the login state.
+    void ApplyGridOptions();
+    // "刷新": reruns the list with its current statement.
+    void Refresh();
+    // Reopens the asset list with its current statement and moves to the
+    // asset with that F_ID when given and still listed.
+    void ReopenAssetList(int locateId = -1);
+    // The last ordinary list statement without its ordering, and its values.
+    QString CurrentAssetFilter() const { return m_filterSql; }
+    QVariantList CurrentAssetFilterValues() const { return m_filterValues; }
+    // Uses a complete statement (the advanced search) as the asset list.
+    bool OpenAssetStatement(const QString &sql, const QVariantList &values);
+
+    // ---- record tabs
+    void OpenRecordQueries(bool all);
+    void FillAssetSummary(QPlainTextEdit *memo);
+    int currentTab() const { return m_tab; }
+    void showTab(int tab); // 1..7
+    // Reopens one record tab's query (after its records changed).
+    void ReopenRecordQuery(int tab);
+
+    DataGrid *assetGrid() const { return m_grid; }
+    DataGrid *recordGrid(int tab) const; // tabs 1, 3, 5, 6, 7
+    QListWidget *pictureList() const { return m_pictures; }
+
+    // ---- commands
+    QAction *action(int no) const { return m_actions.value(no); }
+    // Runs a command when its action is visible (the operator holds its right).
+    bool runCommand(int no);
+    // What a command does when another window provides it.
+    // Record-tab commands 901-909 are looked up under no * 10 + tab first
+    // (9011: "新增" on the accessories tab), then under no.
+    using CommandHandler = std::function<void(TFrmMain *)>;
+    // Opens the reminders at show time when they are switched on.
+    static constexpr int kReminderHook = -409;
+    static void setCommandHandler(int no, CommandHandler handler);
+    // The advanced search dialog: returns a complete statement and its values,
+    // or an empty statement when cancelled.
+    using AdvancedSearch = std::function<QPair<QString, QVariantList>(QWidget *)>;
+    static void setAdvancedSearch(AdvancedSearch search);
+    // What "重新登录" runs (the login window in change mode); returns true when
+    // an operator logged in.
+    using ReloginHandler = std::function<bool(TFrmMain *)>;
+    static void setReloginHandler(ReloginHandler handler);
+
+    // Show-time initialisation; runs once, at the first show.
+    void initialiseOnShow();
+    // Status bar panels follow the login state.
+    void updateStatusBar();
+
+    // The date the backup rule looks at (tests set it).
+    static void setToday(const QDate &date);
+    static QDate today();
+    static bool backupAppliesOn(int mode, const QDate &date);
+
+    // Commands done by the register itself.
+    void DeleteCurrentAsset();
+    void BatchChangeCategory();
+    void ClearEmptyImportedRows();
+    void CompactDatabase();
+    void SortAssetGrid();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolbar();
+    void buildSearchBar(QWidget *parent, QVBoxLayout *layout);
+    void buildBody(QWidget *parent, QVBoxLayout *layout);
+    void buildRecordTabs(QSplitter *rightSplitter);
+    void buildStatusBar();
+    void buildShortcuts();
+    void connectCommands();
+    QAction *makeAction(int no, const QString &caption, const QString &objectName = QString());
+    void onCurrentAssetChanged();
+    void onTabSelected(int row);
+    void updateCountLabel();
+    void scheduleQuery(int delayMs);
+    void runRecordCommand(int no);
+    void setTabCommandVisibility();
+    void openRecordQuery(int tab);
+    void loadPictures();
+    QVariant currentMainId() const;
+    bool assetListEmpty() const;
+    void notProvided(int no);
+    void setAdvancedSearchDown(bool down);
+    void onAdvancedSearchToggled(bool down);
+
+    QHash<int, QAction *> m_actions;
+    QAction *m_actReloginMenu = nullptr;
+    QAction *m_actReloginTool = nullptr;
+    QAction *m_actExit = nullptr;
+    QAction *m_actRefresh = nullptr;
+    QAction *m_actSort = nullptr;
+    QAction *m_actClose = nullptr;
+    QAction *m_actClearEmpty = nullptr;
+    QAction *m_actViewToolbar = nullptr;
+    QAction *m_actViewTree = nullptr;
+    QAction *m_actViewStatus = nullptr;
+    QAction *m_actBatchType = nullptr;
+    QToolBar *m_toolbar = nullptr;
+
+    // search bar
+    QToolButton *m_btnTree = nullptr; // SpeedButton1
+    QCheckBox *m_chkScrapped = nullptr; // CheckBox1
+    QComboBox *m_cbbField = nullptr;    // ComboBox1
+    QLineEdit *m_edtValue = nullptr;    // Edit1
+    QPushButton *m_btnFind = nullptr;   // BitBtn1
+    QToolButton *m_btnAdvanced = nullptr; // SpeedButton2
+
+    // navigation
+    QSplitter *m_mainSplitter = nullptr;
+    QTabWidget *m_nav = nullptr;     // rpcZClist
+    QTreeWidget *m_tree = nullptr;   // tvTree
+    QTreeWidget *m_items = nullptr;  // vleList
+    QComboBox *m_cbbListType = nullptr;
+
+    DataGrid *m_grid = nullptr; // DBGridEh1
+    QLabel *m_lblCount = nullptr; // lblZCnum
+
+    // record tabs
+    QListWidget *m_tabList = nullptr;     // ListView1
+    QStackedWidget *m_pages = nullptr;    // rpcList
+    DataGrid *m_recordGrids[8] = {};      // index = tab
+    QListWidget *m_pictures = nullptr;    // ListView2
+    QPlainTextEdit *m_memo = nullptr;     // DBMemo1
+    QCheckBox *m_chkReturned = nullptr;   // CheckBox2
+    QToolBar *m_recordToolbar = nullptr;
+    QMenu *m_recordMenu = nullptr;
+    bool m_recordOpen[8] = {};
+    int m_tab = 1;
+
+    QLabel *m_panels[5] = {};
+    QTimer *m_clock = nullptr;
+    QTimer *m_queryTimer = nullptr;
+
+    QString m_filterSql;
+    QVariantList m_filterValues;
+    bool m_listRun = false;
+    bool m_initialised = false;
+    int m_backupMode = 0;
+};
+
+} // namespace toreval
