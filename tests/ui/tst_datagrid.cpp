@@ -458,7 +458,7 @@ void TestDataGrid::locateRefreshAndSelection()
     QCOMPARE(grid.currentRow(), 276);
     QCOMPARE(grid.currentValue("F_code").toString(), code(777));
     // Its own row gone: the same position, kept inside the rows.
-    db().exec("delete from t_Assets where F_mainID >= 700");
+    db().exec("delete from t_Assets where F_mainID >= 700 or F_mainID is null");
     QVERIFY(grid.refresh());
     QCOMPARE(grid.rowCount(), 199);
     QCOMPARE(grid.currentRow(), 198);
@@ -732,7 +732,10 @@ void TestDataGrid::sortDialogBuildsText()
 
     // A real double click cycles empty -> 升序 -> 降序 -> empty.
     const QRect r = list->visualItemRect(list->topLevelItem(1));
+    // A user's double click: press, release, press, double click, release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, r.center());
     QCOMPARE(dlg.rowValue(1), QString("升序"));
     dlg.cycleRow(1);
     QCOMPARE(dlg.rowValue(1), QString("降序"));

@@ -170,8 +170,15 @@ void TestMainWindow::searchFieldsFilterLiterally()
     QCOMPARE(listedCodes(), expected);
     QVERIFY(m_msg->messages.isEmpty());
     QCOMPARE(m_main->findChild<QLabel *>("lblZCnum")->text(), QStringLiteral("资产总数：%1 条").arg(expected.size()));
-    // The list statement binds the typed value.
-    QVERIFY(!m_main->CurrentAssetFilter().contains(value) || value.isEmpty() || field == 0);
+    // The list statement binds the typed value: it is among the values, never in the text.
+    if (field != 0 && !value.isEmpty()) {
+        bool bound = false;
+        for (const QVariant &v : m_main->CurrentAssetFilterValues())
+            bound = bound || v.toString().contains(value);
+        QVERIFY(bound);
+        QVERIFY(!m_main->CurrentAssetFilter().contains(QStringLiteral("'%") + value));
+        QVERIFY(!m_main->CurrentAssetFilter().contains(QStringLiteral("'") + value));
+    }
 }
 
 void TestMainWindow::categoryTreeFiltersBySubtree()
