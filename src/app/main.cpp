@@ -1,5 +1,6 @@
 // Entry sequence of the desktop program.
 #include "core/Product.h"
+#include "ui/app/CommandSetup.h"
 #include "ui/register/TFrmMain.h"
 #include "ui/app/TfrmSplash.h"
 #include "ui/common/Placement.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     }
     splash->setLabel(QObject::tr("连接成功，正在登录 ....."));
 
+    InstallCommandHandlers();
     auto *mainWindow = new TFrmMain;
     mainWindow->setAttribute(Qt::WA_DeleteOnClose);
     splash->setLabel(QObject::tr("连接成功，正在登录 ..."));

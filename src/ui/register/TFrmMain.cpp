@@ -15,10 +15,8 @@
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
-#if __has_include("ui/reference/TDLGenterCaption.h")
 #include "ui/reference/TDLGenterCaption.h"
-#define TOREVAL_HAVE_CAPTION_PROMPT 1
-#endif
+#include "ui/reference/TFrmTreeCodeMan.h"
 #include "ui/reference/TfrmRowArrangeGl.h"
 
 #include <QApplication>
@@ -825,6 +823,18 @@ void TFrmMain::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, &TFrmMain::initialiseOnShow);
 }
 
+void TFrmMain::ReloadCategoryTree()
+{
+    if (TdmData *dm = dmData; dm && dm->database()) {
+        dm->LoadCategoryTree(m_tree, tr("资产类型"), QStringLiteral("type"));
+        if (QTreeWidgetItem *root = m_tree->topLevelItem(0)) {
+            root->setExpanded(true);
+            m_tree->setCurrentItem(root);
+        }
+    }
+    RunAssetQuery();
+}
+
 void TFrmMain::initialiseOnShow()
 {
     if (m_initialised)
@@ -1371,13 +1381,10 @@ void TFrmMain::BatchChangeCategory()
 {
     if (ShowMess(tr("真的要改变当前所选资产的类型吗？"), MsgQuestion) == AnswerNo)
         return;
-#ifdef TOREVAL_HAVE_CAPTION_PROMPT
     TDLGenterCaption prompt(this);
+    installCategoryPicker(prompt);
     prompt.setPickerVisible(true);
     const QString category = prompt.AskText(tr("资产类型名称")).trimmed();
-#else
-    const QString category;
-#endif
     if (category.isEmpty())
         return;
     const QList<int> rows = m_grid->isOpen() ? m_grid->selectedRows() : QList<int>();

@@ -49,6 +49,8 @@ public:
     void FillItemList(bool run);
     // Display formats and captions of the user-defined columns from the login state.
     void ApplyGridOptions();
+    // Reloads the category tree (root "资产类型"), expands its root and reruns the list.
+    void ReloadCategoryTree();
     // "刷新": reruns the list with its current statement.
     void Refresh();
     // Reopens the asset list with its current statement and moves to the
