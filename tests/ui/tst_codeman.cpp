@@ -171,6 +171,7 @@ void TestCodeMan::cancelAfterThreeAdditionsWritesNone()
     QCOMPARE(db().scalar("select count(*) from t_code").toInt(), 1);
     QCOMPARE(frm.model()->rowCount(), 1);
     QCOMPARE(frm.model()->nameAt(0), QStringLiteral("张三"));
+    QCOMPARE(db().scalar("select count(*) from LogRec").toInt(), 0);
 
     // Saved instead, the three reach the database in their order.
     action(frm, "tbNew")->trigger();
@@ -181,6 +182,9 @@ void TestCodeMan::cancelAfterThreeAdditionsWritesNone()
     typeIntoEditor(frm, QStringLiteral("赵六"));
     action(frm, "tbSave")->trigger();
     QCOMPARE(names("user"), (QStringList{"张三", "李四", "王五", "赵六"}));
+    // One log entry tells what the batch did.
+    QCOMPARE(db().scalar("select count(*) from LogRec").toInt(), 1);
+    QCOMPARE(db().scalar("select F_OperType from LogRec").toString(), QStringLiteral("修改代码表：员工，新增 3 项"));
 }
 
 void TestCodeMan::editModeLocksTheOtherCommands()
@@ -247,6 +251,7 @@ void TestCodeMan::deleteAsksAndWritesOnlyTheDeletion()
     QCOMPARE(names("usedept"), QStringList{"套"});
     QCOMPARE(frm.model()->rowCount(), 1);
     QCOMPARE(m_msg->messages.size(), 2);
+    QCOMPARE(db().scalar("select F_OperType from LogRec").toString(), QStringLiteral("删除单位：套"));
 }
 
 void TestCodeMan::emptyListRefusesEditAndDelete()

@@ -371,6 +371,12 @@ void TestTreeCodeMan::renameCarriesThePathIntoTheSubCategories()
     // Assets keep the category path they hold.
     QCOMPARE(db().scalar("select F_type from t_Assets").toString(), QStringLiteral("\\\\电子设备\\计算机\\笔记本"));
     QVERIFY(m_msg->messages.isEmpty());
+    // Each change is in the operation log.
+    QCOMPARE(db().scalar("select count(*) from LogRec").toInt(), 3);
+    QCOMPARE(db().scalar("select count(*) from LogRec where F_OperType = ?",
+                         {QStringLiteral("修改资产分类：001 电子设备，改名为 信息设备")})
+                 .toInt(),
+             1);
 }
 
 void TestTreeCodeMan::failedRenameChangesNothing()

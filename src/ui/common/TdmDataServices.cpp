@@ -222,7 +222,9 @@ void TdmData::AutoBackup()
     if (!m_db || !Backup::backupTo(*m_db, target, &error)) {
         qWarning("AutoBackup: %s", qPrintable(error));
         ShowMess(tr("数据备份失败！"), MsgError);
+        return;
     }
+    WriteLog(tr("自动备份数据：%1").arg(QDir::toNativeSeparators(target)));
 }
 
 void TdmData::LoadCategoryTree(QTreeWidget *tree, const QString &rootCaption, const QString &kind)

@@ -137,6 +137,26 @@ bool CodeListModel::hasPendingChanges() const
     return false;
 }
 
+QString CodeListModel::pendingSummary() const
+{
+    int added = 0;
+    int renamed = 0;
+    for (const Entry &e : m_entries) {
+        if (e.id < 0)
+            ++added;
+        else if (e.name != e.original)
+            ++renamed;
+    }
+    QStringList parts;
+    if (added)
+        parts << tr("新增 %1 项").arg(added);
+    if (renamed)
+        parts << tr("修改 %1 项").arg(renamed);
+    if (!m_deleted.isEmpty())
+        parts << tr("删除 %1 项").arg(m_deleted.size());
+    return parts.join(tr("，"));
+}
+
 bool CodeListModel::submit(Database &db, const QString &kind, QString *error)
 {
     const int limit = nameLimit();

@@ -49,6 +49,8 @@ public:
     QString nameAt(int row) const;
     // True when additions, renamings or deletions wait to be written.
     bool hasPendingChanges() const;
+    // What waits to be written, for the operation log: "新增 2 项，修改 1 项".
+    QString pendingSummary() const;
 
     // Writes every cached change in one transaction, giving new entries the
     // kind: deletions and renamings only touch a row that still holds the name

@@ -2,6 +2,7 @@
 
 #include "CodeListModel.h"
 #include "core/Product.h"
+#include "ui/common/OperationLog.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
@@ -316,12 +317,15 @@ void TFrmCodeMan::tbSaveClick()
     postEdit();
     Database *db = dmData ? dmData->database() : nullptr;
     QString reason = tr("数据库未连接");
+    const QString summary = m_model->pendingSummary();
     if (!db || !m_model->submit(*db, m_kind, &reason)) {
         // Nothing was written; the window stays in edit mode with every
         // change, to be corrected or discarded with "取消".
         reportFailedWrite(reason);
         return;
     }
+    if (!summary.isEmpty())
+        logNamed(tr("修改"), tr("代码表"), m_caption.simplified().remove(QLatin1Char(' ')), summary);
     setEditMode(false);
     readList();
 }
@@ -350,11 +354,14 @@ void TFrmCodeMan::tbDelClick()
                              m_model->nameAt(row) + tr("吗？");
     if (ShowMess(question, MsgQuestion) == AnswerNo)
         return;
+    const QString name = m_model->nameAt(row);
     m_model->removeEntry(row);
     Database *db = dmData ? dmData->database() : nullptr;
     QString reason = tr("数据库未连接");
     if (!db || !m_model->submit(*db, m_kind, &reason))
         reportFailedWrite(reason);
+    else
+        logNamed(tr("删除"), m_caption.simplified().remove(QLatin1Char(' ')), name);
     // Show the list as it now stands in the database (after a failure the
     // entry comes back).
     readList();

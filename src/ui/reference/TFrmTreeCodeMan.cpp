@@ -3,6 +3,7 @@
 #include "TDLGenterCaption.h"
 #include "core/CategoryCode.h"
 #include "db/Database.h"
+#include "ui/common/OperationLog.h"
 #include "ui/common/CategoryNode.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
@@ -277,6 +278,7 @@ void TFrmTreeCodeMan::acAddExecute()
     path = collapseCategoryPath(path);
     if (!insertCategory(code, name, path))
         return;
+    logNamed(tr("新增"), tr("资产分类"), code + QLatin1Char(' ') + name, path);
     auto *item = new QTreeWidgetItem(QStringList{name});
     setNodeData(item, tNodeData{int(code.size()), code, name, path});
     item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
@@ -367,6 +369,7 @@ void TFrmTreeCodeMan::acEditExecute()
         return;
     }
     m_changed = true;
+    logNamed(tr("修改"), tr("资产分类"), sel.code + QLatin1Char(' ') + sel.name, tr("改名为 %1").arg(name));
     selected->setText(0, name);
     setNodeData(selected, tNodeData{sel.level, sel.code, name, newPath});
     for (int i = 0; i < selected->childCount(); ++i) {
@@ -400,6 +403,8 @@ void TFrmTreeCodeMan::acDeleteExecute()
                                              {Dialect::escapeLike(sel.code) + QLatin1Char('%'), m_kind}))
         return;
     m_changed = true;
+    logNamed(tr("删除"), tr("资产分类"), sel.code + QLatin1Char(' ') + sel.name,
+             selected->childCount() > 0 ? tr("含子分类") : QString());
     if (m_lastImaged == selected)
         m_lastImaged = nullptr;
     delete selected;

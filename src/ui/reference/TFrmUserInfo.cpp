@@ -3,6 +3,7 @@
 #include "core/EmailRule.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "ui/common/OperationLog.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
@@ -217,6 +218,7 @@ void TFrmUserInfo::btnSaveClick()
         return;
     }
     LoginState::instance().CompanyName = dmData->QueryText(QStringLiteral("select F_Code from SysInfo order by F_ID"));
+    logOperation(tr("修改公司信息"));
     ShowMess(tr("当前公司信息设置更改成功！"), MsgInformation);
 }
 

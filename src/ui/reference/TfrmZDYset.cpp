@@ -1,6 +1,7 @@
 #include "TfrmZDYset.h"
 
 #include "db/Database.h"
+#include "ui/common/OperationLog.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
@@ -243,6 +244,8 @@ void TfrmZDYset::btnOKClick()
     if (IniSettings *settings = state.settings())
         settings->writeString(imeSection(), imeKey(), ime);
 
+    logOperation(tr("修改自定义设置：数量 %1 位小数，单价 %2 位小数，金额 %3 位小数")
+                     .arg(values[13], values[14], values[15]));
     ShowMess(tr("当前软件设置更改成功！"), MsgInformation);
     accept();
 }
