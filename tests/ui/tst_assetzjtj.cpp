@@ -96,6 +96,7 @@ private slots:
     void filters();
     void secondQueryReplacesEveryRow();
     void footerSumsCoverOnlyTheFilteredRows();
+    void sumsAreNotCutOff();
     void sortingThenHomeAndEnd();
     void categoryButtonFillsThePath();
     void printDesignAndExport();
@@ -363,6 +364,27 @@ void TestAssetZjtj::footerSumsCoverOnlyTheFilteredRows()
     QCOMPARE(g->rowCount(), 0);
     QCOMPARE(w.panelText(2), QStringLiteral("记录数/0"));
     QCOMPARE(g->footerText(g->columnIndex("F_curZJ")), QStringLiteral("￥0.00"));
+}
+
+void TestAssetZjtj::sumsAreNotCutOff()
+{
+    m_env->db().exec("insert into t_Assets(F_code, F_name, F_type, F_useDept, F_Method, F_begDate, F_OriginValue, "
+                     "F_EndValue, F_UseYears, F_delFlag) values('ZJ-900', '厂房', '\\\\房屋及构筑物\\生产用房', "
+                     "'设备科', '平均年限法', '2020-01-01', 987654321.99, 0, 40, 0)");
+    TfrmAssetZjtj w;
+    query(w, 2024, 5);
+    DataGrid *g = w.grid();
+    QFont bold = g->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const char *field : {"F_OriginValue", "F_endValue", "F_curZJ", "F_leijiZJ", "F_endZJ"}) {
+        const int pos = g->columnIndex(field);
+        const QString text = g->footerText(pos);
+        QVERIFY2(text.startsWith("￥"), field);
+        // The footer cell keeps 4 + 5 pixels beside its text.
+        QVERIFY2(g->column(pos).width >= metrics.horizontalAdvance(text) + 9,
+                 qPrintable(QStringLiteral("%1: %2 for %3").arg(field).arg(g->column(pos).width).arg(text)));
+    }
 }
 
 void TestAssetZjtj::sortingThenHomeAndEnd()

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QStyleOptionHeader>
 
@@ -29,6 +30,23 @@ GridHeaderView::GridHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, pa
     setDefaultAlignment(Qt::AlignCenter);
     setMinimumSectionSize(12);
     setTextElideMode(Qt::ElideRight);
+    // A group title is centred over the shown part of its group, which a resized column moves.
+    connect(this, &QHeaderView::sectionResized, this, [this] {
+        if (hasTwoRows())
+            viewport()->update();
+    });
+}
+
+void GridHeaderView::paintEvent(QPaintEvent *event)
+{
+    // Scrolling moves the painted titles and repaints only the uncovered strip; a group title,
+    // centred over the shown part of its group, has to be painted afresh as a whole.
+    if (offset() != m_paintedOffset) {
+        m_paintedOffset = offset();
+        if (event->rect() != viewport()->rect() && hasTwoRows())
+            viewport()->update();
+    }
+    QHeaderView::paintEvent(event);
 }
 
 void GridHeaderView::setMarker(int logical, Marker marker)
@@ -170,7 +188,16 @@ void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logi
     const int left = sectionViewportPosition(firstLogical);
     const int right = sectionViewportPosition(lastLogical) + sectionSize(lastLogical);
     const QRect groupRect(left, rect.top(), right - left, topHeight);
-    drawPanel(painter, groupRect, firstLogical, group, false);
+    drawPanel(painter, groupRect, firstLogical, QString(), false);
+    // The group's title stays in sight while its columns are scrolled partly out of view.
+    const QRect shown = groupRect.intersected(QRect(0, rect.top(), viewport()->width(), topHeight));
+    if (shown.width() > 8) {
+        const QRect textRect = shown.adjusted(4, 0, -4, 0);
+        painter->save();
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(textRect, Qt::AlignCenter, fontMetrics().elidedText(group, Qt::ElideRight, textRect.width()));
+        painter->restore();
+    }
     drawPanel(painter, QRect(rect.left(), rect.top() + topHeight, rect.width(), rect.height() - topHeight),
               logical, title, true);
 }

@@ -28,12 +28,14 @@ public:
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QString caption(int logical) const;
     void drawPanel(QPainter *painter, const QRect &rect, int logical, const QString &text, bool withMarker) const;
 
     QHash<int, int> m_markers;
+    int m_paintedOffset = 0;
 };
 
 } // namespace toreval

@@ -133,6 +133,7 @@ private:
     void fillDeptBox();
     void setNavigation(bool first, bool prior, bool next, bool last);
     void saveLayoutAsked();
+    void widenColumnsToContents();
 
     QString m_layoutKey;
     QHBoxLayout *m_filterLayout;
