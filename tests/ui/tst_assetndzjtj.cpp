@@ -177,7 +177,10 @@ void TestAssetNDzjtj::cleanup()
 
 void TestAssetNDzjtj::openingStateAndTitles()
 {
+    // The stored layout is the one applied.
+    m_env->db().exec("update cfg_Grid set F_Width = 133 where F_name = 'assetndzjtj' and F_FieldName = 'F_NDzj'");
     TfrmAssetNDzjtj w;
+    QCOMPARE(w.grid()->column(w.grid()->columnIndex("F_NDzj")).width, 133);
     QCOMPARE(w.windowTitle(), QStringLiteral("固定资产年度折旧统计"));
     auto *date = w.findChild<QDateEdit *>("dtpDate");
     QCOMPARE(date->displayFormat(), QStringLiteral("yyyy"));

@@ -58,7 +58,7 @@ void TfrmStatFrame::setCategoryPicker(CategoryPicker picker)
 }
 
 TfrmStatFrame::TfrmStatFrame(const QString &caption, const QString &layoutKey, QWidget *parent)
-    : QDialog(parent), m_layoutKey(layoutKey)
+    : QDialog(parent), m_layoutKey(layoutKey.toLower()) // layouts are kept under lower-case keys
 {
     setWindowTitle(caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -108,7 +108,7 @@ TfrmStatFrame::TfrmStatFrame(const QString &caption, const QString &layoutKey, Q
 
     DBGridEh1 = new DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setLayoutKey(layoutKey);
+    DBGridEh1->setLayoutKey(m_layoutKey);
     DBGridEh1->setFooterVisible(true);
     DBGridEh1->setTitleClickSorting(true);
     DBGridEh1->setMemoClickRule(DataGrid::MemoMarkerOnly);
