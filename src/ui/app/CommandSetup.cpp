@@ -2,12 +2,7 @@
 
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageService.h"
-#include "ui/common/DataGrid.h"
-#include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
-#include "ui/records/TfrmAssetDel.h"
-#include "ui/records/TfrmAssetDelTj.h"
-#include "ui/records/TfrmAssetEdit.h"
 #include "ui/records/TfrmAssetDel.h"
 #include "ui/records/TfrmAssetDelTj.h"
 #include "ui/records/TfrmAssetEdit.h"
@@ -41,26 +36,6 @@ void InstallCommandHandlers()
             w->ApplyGridOptions();
     });
     TFrmMain::setCommandHandler(107, [](TFrmMain *w) { TfrmRZlistGL::Execute(w); });
-    // 新增, 修改, 复制 (the grid's double click runs 修改), 报废, 历史资产
-    TFrmMain::setCommandHandler(201, [](TFrmMain *w) { TfrmAssetEdit::Execute(w, TfrmAssetEdit::NewMode); });
-    TFrmMain::setCommandHandler(202, [](TFrmMain *w) {
-        DataGrid *g = w->assetGrid();
-        if (!g->isOpen() || g->rowCount() == 0 || g->currentRow() < 0) {
-            ShowMess(QObject::tr("此表为空，没有固定资产需要修改！"), MsgError);
-            return;
-        }
-        TfrmAssetEdit::Execute(w, TfrmAssetEdit::ModifyMode);
-    });
-    TFrmMain::setCommandHandler(204, [](TFrmMain *w) {
-        DataGrid *g = w->assetGrid();
-        if (!g->isOpen() || g->rowCount() == 0 || g->currentRow() < 0) {
-            ShowMess(QObject::tr("此表为空，没有固定资产可以复制！"), MsgError);
-            return;
-        }
-        TfrmAssetEdit::Execute(w, TfrmAssetEdit::CopyMode);
-    });
-    TFrmMain::setCommandHandler(208, [](TFrmMain *w) { TfrmAssetDel::Execute(w); });
-    TFrmMain::setCommandHandler(210, [](TFrmMain *w) { TfrmAssetDelTj::Execute(w); });
     // 新增, 修改, 复制 (the grid's double click runs 修改), 报废, 历史资产
     TFrmMain::setCommandHandler(201, [](TFrmMain *w) { TfrmAssetEdit::Execute(w, TfrmAssetEdit::NewMode); });
     TFrmMain::setCommandHandler(202, [](TFrmMain *w) {
