@@ -294,6 +294,36 @@ void migration1(Database &db)
     }
 }
 
+// The asset list's count and column sums, and its searches by code, name,
+// category and department, read this narrow index instead of the wide rows.
+void migration2(Database &db)
+{
+    db.exec(QStringLiteral("create index ix_assets_list on t_Assets(F_delFlag, F_type, F_useDept, F_code, F_name, "
+                           "F_amount, F_OriginValue, F_EndValue, F_SZ1, F_SZ2, F_SZ3)"));
+    if (db.engine() == Engine::SQLite) {
+        // The planner's picture of a large register: a flag that half the
+        // rows share, unique codes and key links, names and departments that
+        // pick out few rows. Without it a filter on the flag would be read
+        // through its index and sorted, where walking the table in key order
+        // gives the first page at once. A later ANALYZE replaces these figures
+        // with measured ones.
+        db.exec(QStringLiteral("analyze sqlite_schema"));
+        db.exec(QStringLiteral("delete from sqlite_stat1 where tbl = 't_Assets'"));
+        const char *stats[][2] = {
+            {"ix_assets_mainid", "1000000 1"},
+            {"ix_assets_code", "1000000 1"},
+            {"ix_assets_delflag_type", "1000000 500000 100"},
+            {"ix_assets_dept", "1000000 1000"},
+            {"ix_assets_name", "1000000 10"},
+            {"ix_assets_list", "1000000 500000 100 20 1 1 1 1 1 1 1 1"},
+        };
+        for (const auto &s : stats)
+            db.exec(QStringLiteral("insert into sqlite_stat1(tbl, idx, stat) values('t_Assets', ?, ?)"),
+                    {QString::fromLatin1(s[0]), QString::fromLatin1(s[1])});
+        db.exec(QStringLiteral("analyze sqlite_schema")); // reload the figures
+    }
+}
+
 struct Migration
 {
     int version;
@@ -303,6 +333,7 @@ struct Migration
 
 const Migration kMigrations[] = {
     {1, "创建数据表和初始数据", migration1},
+    {2, "资产列表索引", migration2},
 };
 
 } // namespace

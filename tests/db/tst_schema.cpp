@@ -28,6 +28,8 @@ private slots:
     void workTablesBelongToTheirConnection();
     void migrationIsIdempotent();
     void foreignDatabaseIsRefused();
+    void assetListPlans_data();
+    void assetListPlans();
 };
 
 void TestSchema::everyTableAndColumnExists()
@@ -297,6 +299,46 @@ void TestSchema::foreignDatabaseIsRefused()
     QVERIFY(!Schema::openPrepared(ConnectionSpec::sqlite(text), &error));
     QVERIFY(!Database::open(ConnectionSpec::sqlite(dir.filePath("missing.db")), &error));
     QVERIFY(!QFile::exists(dir.filePath("missing.db"))); // opening never creates a file
+}
+
+void TestSchema::assetListPlans_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("never");
+    // The first page of the list walks the table in key order, without sorting everything.
+    QTest::newRow("first page") << "select * from t_Assets where (1=1) and F_delFlag = 0 order by F_ID limit 100"
+                                << QStringList() << "SCAN t_Assets" << "TEMP B-TREE";
+    // Count and sums read the narrow list index, also for a search by name.
+    QTest::newRow("count and sums")
+        << "select count(*), sum(F_amount), sum(F_OriginValue) from t_Assets where (1=1) and F_delFlag = 0"
+        << QStringList() << "COVERING INDEX ix_assets_list" << "SCAN t_Assets";
+    QTest::newRow("name search sums")
+        << "select count(*), sum(F_EndValue) from t_Assets where (1=1) and F_name like ? escape '\\' and F_delFlag = 0"
+        << QStringList{"%电脑%"} << "COVERING INDEX ix_assets_list" << "SCAN t_Assets";
+}
+
+void TestSchema::assetListPlans()
+{
+    if (engineIsPostgres())
+        QSKIP("the planner figures are SQLite's");
+    QFETCH(QString, sql);
+    QFETCH(QStringList, values);
+    QFETCH(QString, expected);
+    QFETCH(QString, never);
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    QVariantList bound;
+    for (const QString &v : values)
+        bound << v;
+    QSqlQuery q = t.db().exec("explain query plan " + sql, bound);
+    QStringList plan;
+    while (q.next())
+        plan << q.value(3).toString();
+    const QString text = plan.join(" | ");
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    QVERIFY2(!text.contains(never), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

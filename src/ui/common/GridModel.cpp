@@ -164,7 +164,8 @@ bool GridModel::open(Database &db, const QString &sql, const QVariantList &value
     m_db = &db;
     try {
         readFields();
-        countRows();
+        mapColumns();
+        countRowsAndSums();
     } catch (const DbError &e) {
         resetState();
         mapColumns();
@@ -174,9 +175,7 @@ bool GridModel::open(Database &db, const QString &sql, const QVariantList &value
             *error = e.text();
         return false;
     }
-    mapColumns();
     endResetModel();
-    computeSums();
     emit footerChanged();
     return true;
 }
@@ -200,7 +199,7 @@ bool GridModel::refresh(QString *error)
     m_fetchErrorShown = false;
     m_sums.clear();
     try {
-        countRows();
+        countRowsAndSums();
     } catch (const DbError &e) {
         m_rowCount = 0;
         endResetModel();
@@ -210,7 +209,6 @@ bool GridModel::refresh(QString *error)
         return false;
     }
     endResetModel();
-    computeSums();
     emit footerChanged();
     return true;
 }
@@ -247,12 +245,45 @@ void GridModel::countRows()
     m_rowCount = int(std::min<qlonglong>(count, std::numeric_limits<int>::max()));
 }
 
-void GridModel::computeSums()
+void GridModel::countRowsAndSums()
 {
-    if (!m_db)
-        return;
+    // One pass over the rows for the count and every footer sum; the sums
+    // fall back to their own statements when one of them cannot be computed.
     QStringList fields;
     QList<int> fieldIdx;
+    sumFields(&fields, &fieldIdx);
+    if (fields.isEmpty()) {
+        countRows();
+        return;
+    }
+    QStringList exprs{QStringLiteral("count(*)")};
+    for (int f : fieldIdx)
+        exprs << QStringLiteral("sum(%1)").arg(quoted(f));
+    bool counted = false;
+    try {
+        QSqlQuery q = m_db->exec(QStringLiteral("select ") + exprs.join(QLatin1Char(',')) + QStringLiteral(" from (") +
+                                     m_unordered + QStringLiteral(") as toreval_q"),
+                                 m_values);
+        if (q.next()) {
+            m_rowCount = int(std::min<qlonglong>(q.value(0).toLongLong(), std::numeric_limits<int>::max()));
+            counted = true;
+            for (int i = 0; i < fields.size(); ++i) {
+                QVariant v = q.value(i + 1);
+                if (v.isNull())
+                    v = QVariant(QMetaType::fromType<double>()); // no rows: a null sum, shown as 0
+                m_sums.insert(fields.at(i), v);
+            }
+        }
+    } catch (const DbError &) {
+    }
+    if (!counted) {
+        countRows(); // throws when the statement itself fails
+        computeSums();
+    }
+}
+
+void GridModel::sumFields(QStringList *fields, QList<int> *fieldIdx) const
+{
     for (int c = 0; c < m_columns.size(); ++c) {
         if (m_columns.at(c).footerType != GridColumn::FooterSum)
             continue;
@@ -262,11 +293,20 @@ void GridModel::computeSums()
         const QString lower = m_record.fieldName(f).toLower();
         if (m_ambiguous.contains(lower))
             continue;
-        if (!fields.contains(lower) && !m_sums.contains(lower)) {
-            fields << lower;
-            fieldIdx << f;
+        if (!fields->contains(lower) && !m_sums.contains(lower)) {
+            *fields << lower;
+            *fieldIdx << f;
         }
     }
+}
+
+void GridModel::computeSums()
+{
+    if (!m_db)
+        return;
+    QStringList fields;
+    QList<int> fieldIdx;
+    sumFields(&fields, &fieldIdx);
     if (fields.isEmpty())
         return;
     const QString from = QStringLiteral(" from (") + m_unordered + QStringLiteral(") as toreval_q");

@@ -122,6 +122,8 @@ private:
     void resetState();
     void readFields();
     void countRows();
+    void countRowsAndSums();
+    void sumFields(QStringList *fields, QList<int> *fieldIdx) const;
     void computeSums();
     void mapColumns();
     const QVector<QVariant> *rowValues(int row) const;
