@@ -25,6 +25,14 @@ CheckedDateEdit::CheckedDateEdit(QWidget *parent) : QWidget(parent)
     h->addWidget(m_date, 1);
     setFocusProxy(m_check);
     connect(m_check, &QCheckBox::toggled, this, &CheckedDateEdit::changed);
+    // An unchecked date is only a suggestion: shown in grey.
+    auto shade = [this](bool on) {
+        QPalette p = m_date->palette();
+        p.setColor(QPalette::Text, palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        m_date->setPalette(p);
+    };
+    connect(m_check, &QCheckBox::toggled, this, shade);
+    shade(false);
     connect(m_date, &QDateEdit::dateChanged, this, &CheckedDateEdit::changed);
     // Changing the date by hand ticks the box, as the old pickers did.
     connect(m_date, &QDateEdit::dateChanged, this, [this] {

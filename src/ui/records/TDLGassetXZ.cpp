@@ -38,6 +38,8 @@ QList<GridColumn> pickerColumns()
     QList<GridColumn> cols;
     for (const auto &f : fields)
         cols << GridColumn(QString::fromUtf8(f[0]), QString::fromUtf8(f[1]), 90);
+    cols[0].width = 170; // category paths
+    cols[2].width = 150; // names
     return cols;
 }
 

@@ -532,6 +532,7 @@ void TfrmAssetEdit::LoadRecord(bool fromCurrent)
             d->setDate(today);
             d->setChecked(false);
         }
+        dtpBegDate->setChecked(true); // always written; its box is not shown
         if (fromCurrent)
             m_currentId = 0;
         return;
