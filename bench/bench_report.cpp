@@ -3,6 +3,8 @@
 //   bench_report [rows] [output.pdf] [png-folder]
 //
 // With a PNG folder, the first two pages and the last one are also written as images.
+// With TOREVAL_BENCH_TEMPLATE naming a template file (resources/Qr/frAssetList.xml), that
+// template is timed instead of the built-in layout.
 
 #include "reports/DataSource.h"
 #include "reports/ReportEngine.h"
@@ -128,13 +130,16 @@ std::shared_ptr<MemoryDataSource> assets(int count)
     auto source = std::make_shared<MemoryDataSource>(
         QStringList{QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_useDept"),
                     QStringLiteral("F_begDate"), QStringLiteral("F_amount"), QStringLiteral("F_OriginValue"),
-                    QStringLiteral("F_user")});
+                    QStringLiteral("F_user"), QStringLiteral("F_spec"), QStringLiteral("F_type"),
+                    QStringLiteral("F_useState"), QStringLiteral("F_Address"), QStringLiteral("F_unit")});
     for (int i = 0; i < count; ++i) {
         source->appendRow({QStringLiteral("ZC%1").arg(i + 1, 6, 10, QLatin1Char('0')),
                            QString::fromUtf8(names[i % 6]) + QString::number(i % 97),
                            QString::fromUtf8(depts[i % 5]),
                            i % 13 == 0 ? QStringLiteral("1900-08-14") : QStringLiteral("2021-%1-15").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
-                           double(1 + i % 3), 1000.0 + (i % 1000) * 12.5, QString::fromUtf8(users[i % 4])});
+                           double(1 + i % 3), 1000.0 + (i % 1000) * 12.5, QString::fromUtf8(users[i % 4]),
+                           QStringLiteral("型号 %1").arg(i % 31), QStringLiteral("\\\\办公设备\\计算机"),
+                           QStringLiteral("在用"), QStringLiteral("%1 号楼").arg(i % 9 + 1), QStringLiteral("台")});
     }
     return source;
 }
@@ -154,7 +159,13 @@ int main(int argc, char **argv)
     DataSourceRegistry registry;
     registry.bind(QStringLiteral("frxDM"), assets(rows));
     ReportEngine engine(&registry);
-    engine.setReport(assetList());
+    const QString templateFile = qEnvironmentVariable("TOREVAL_BENCH_TEMPLATE");
+    if (templateFile.isEmpty()) {
+        engine.setReport(assetList());
+    } else if (engine.loadTemplate(templateFile) != ReportEngine::LoadResult::Loaded) {
+        std::fprintf(stderr, "cannot read %s %s\n", qPrintable(templateFile), qPrintable(engine.errorString()));
+        return 1;
+    }
 
     QElapsedTimer timer;
     timer.start();

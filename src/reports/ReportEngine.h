@@ -80,6 +80,9 @@ public:
     // Writes the report to a file and takes it as the report's file name.
     bool saveTemplate(const QString &fileName, QString *error = nullptr);
     QString fileName() const { return m_fileName; }
+    // Names the file the report is saved to without reading or writing it (a template read
+    // from the program's built-in copies is saved to the user's template folder).
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
     QString errorString() const { return m_error; }
 
     const Report &report() const { return m_report; }

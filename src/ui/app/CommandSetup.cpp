@@ -11,6 +11,8 @@
 #include "ui/reference/TFrmUserInfo.h"
 #include "ui/reference/TfrmZDYset.h"
 #include "ui/register/TFrmMain.h"
+#include "ui/reports/ReportCommands.h"
+#include "ui/reports/TFrmReportGl.h"
 #include "ui/statistics/TfrmAssetNDzjtj.h"
 #include "ui/statistics/TfrmAssetZjtj.h"
 #include "ui/users/TfrmModPass.h"
@@ -59,6 +61,15 @@ void InstallCommandHandlers()
     // 资产折旧, 固定资产年折旧表
     TFrmMain::setCommandHandler(209, [](TFrmMain *w) { TfrmAssetZjtj::Execute(w); });
     TFrmMain::setCommandHandler(408, [](TFrmMain *w) { TfrmAssetNDzjtj::Execute(w); });
+    // 报表设计 and the six reports of the asset list; the windows' print and design buttons
+    TFrmMain::setCommandHandler(302, [](TFrmMain *w) { TFrmReportGl::Execute(w); });
+    TFrmMain::setCommandHandler(303, [](TFrmMain *w) { RunMainReport(w, MainReport::Labels); });
+    TFrmMain::setCommandHandler(304, [](TFrmMain *w) { RunMainReport(w, MainReport::List); });
+    TFrmMain::setCommandHandler(305, [](TFrmMain *w) { RunMainReport(w, MainReport::DeptList); });
+    TFrmMain::setCommandHandler(306, [](TFrmMain *w) { RunMainReport(w, MainReport::Card); });
+    TFrmMain::setCommandHandler(307, [](TFrmMain *w) { RunMainReport(w, MainReport::TypeList); });
+    TFrmMain::setCommandHandler(308, [](TFrmMain *w) { RunMainReport(w, MainReport::Detail); });
+    InstallReportHandlers();
     TFrmMain::setReloginHandler(
         [](TFrmMain *w) { return TfrmOperLogin::OpenLogin(w, TfrmOperLogin::ChangeMode); });
 }

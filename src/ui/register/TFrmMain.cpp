@@ -18,6 +18,7 @@
 #include "ui/reference/TDLGenterCaption.h"
 #include "ui/reference/TFrmTreeCodeMan.h"
 #include "ui/reference/TfrmRowArrangeGl.h"
+#include "ui/reports/ReportCommands.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -258,6 +259,8 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     });
     m_clock->start();
+    // Report templates read the asset list as frxMain and the records as frxDetail1-6.
+    BindMainReportSources(this);
     DispFormPos(this, 0);
 }
 

@@ -1,0 +1,118 @@
+#include "ui/reports/GridDataSource.h"
+
+#include "db/Database.h"
+#include "ui/common/DataGrid.h"
+#include "ui/common/GridModel.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace toreval {
+
+GridDataSource::GridDataSource(DataGrid *grid)
+    : m_grid(grid)
+{
+    if (!grid)
+        return;
+    setCurrentRow(qMax(0, grid->currentRow()));
+    m_follow = QObject::connect(grid, &DataGrid::currentRowChanged, grid,
+                                [this](int row) { setCurrentRow(qMax(0, row)); });
+}
+
+GridDataSource::~GridDataSource()
+{
+    QObject::disconnect(m_follow);
+}
+
+QStringList GridDataSource::fieldNames() const
+{
+    return m_grid && m_grid->isOpen() ? m_grid->fieldNames() : QStringList();
+}
+
+int GridDataSource::rowCount() const
+{
+    return m_grid && m_grid->isOpen() ? m_grid->rowCount() : 0;
+}
+
+QVariant GridDataSource::value(int row, int field) const
+{
+    if (!m_grid || !m_grid->isOpen() || row < 0 || row >= m_grid->rowCount())
+        return QVariant();
+    return m_grid->model()->value(row, field);
+}
+
+QString GridDataSource::fieldCaption(int field) const
+{
+    const QStringList fields = fieldNames();
+    if (field < 0 || field >= fields.size())
+        return QString();
+    const int position = m_grid->columnIndex(fields.at(field));
+    if (position >= 0) {
+        const QString caption = m_grid->column(position).caption.simplified();
+        if (!caption.isEmpty())
+            return caption;
+    }
+    return fields.at(field);
+}
+
+CurrentRowQuerySource::CurrentRowQuerySource(DataGrid *grid, const QString &keyField, const QString &statement)
+    : m_grid(grid)
+    , m_keyField(keyField)
+    , m_statement(statement)
+{
+}
+
+void CurrentRowQuerySource::refresh() const
+{
+    QVariant key;
+    const bool hasRow = m_grid && m_grid->isOpen() && m_grid->rowCount() > 0 && m_grid->currentRow() >= 0;
+    if (hasRow)
+        key = m_grid->currentValue(m_keyField);
+    if (m_loaded && key == m_key)
+        return;
+    m_loaded = true;
+    m_key = key;
+    m_rows.clear();
+    Database *db = m_grid ? m_grid->database() : nullptr;
+    if (!db)
+        return;
+    QSqlQuery q(db->handle());
+    q.setForwardOnly(true);
+    q.prepare(m_statement);
+    q.addBindValue(hasRow ? key : QVariant(-1));
+    if (!q.exec())
+        return;
+    const QSqlRecord record = q.record();
+    m_fields.clear();
+    for (int i = 0; i < record.count(); ++i)
+        m_fields << record.fieldName(i);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row << q.value(i);
+        m_rows << row;
+    }
+}
+
+QStringList CurrentRowQuerySource::fieldNames() const
+{
+    refresh();
+    return m_fields;
+}
+
+int CurrentRowQuerySource::rowCount() const
+{
+    refresh();
+    return int(m_rows.size());
+}
+
+QVariant CurrentRowQuerySource::value(int row, int field) const
+{
+    refresh();
+    if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_rows.at(row).size())
+        return QVariant();
+    return m_rows.at(row).at(field);
+}
+
+} // namespace toreval

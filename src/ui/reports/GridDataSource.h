@@ -1,0 +1,59 @@
+#pragma once
+// Report rows read from a window's data grid: its statement's fields, its rows in the grid's
+// current order (read page by page as the report asks for them), the grid's column titles as
+// captions of the data exports, and the grid's current row as the source's current row. Once
+// the grid is destroyed the source has no rows.
+#include "reports/DataSource.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+namespace toreval {
+
+class DataGrid;
+
+class GridDataSource : public DataSource
+{
+public:
+    explicit GridDataSource(DataGrid *grid);
+    ~GridDataSource() override;
+
+    QStringList fieldNames() const override;
+    int rowCount() const override;
+    QVariant value(int row, int field) const override;
+    using DataSource::value;
+    QString fieldCaption(int field) const override;
+
+    DataGrid *grid() const { return m_grid; }
+
+private:
+    QPointer<DataGrid> m_grid;
+    QMetaObject::Connection m_follow;
+};
+
+// The rows of one statement for the current row of a data grid: the statement has one '?'
+// that receives the grid's current value of `keyField`; the rows are read again when that value
+// changes. Used for records the main window shows in a list rather than a grid (pictures).
+class CurrentRowQuerySource : public DataSource
+{
+public:
+    CurrentRowQuerySource(DataGrid *grid, const QString &keyField, const QString &statement);
+
+    QStringList fieldNames() const override;
+    int rowCount() const override;
+    QVariant value(int row, int field) const override;
+    using DataSource::value;
+
+private:
+    void refresh() const;
+
+    QPointer<DataGrid> m_grid;
+    QString m_keyField;
+    QString m_statement;
+    mutable bool m_loaded = false;
+    mutable QVariant m_key;
+    mutable QStringList m_fields;
+    mutable QList<QVariantList> m_rows;
+};
+
+} // namespace toreval
