@@ -523,9 +523,12 @@ void DesignCanvas::finishDrag(const QPointF &pos)
             if (!o || !from)
                 continue;
             QRectF g = o->geometry;
-            // An object whose top edge now lies in another band moves into that band.
+            // An object whose top edge now lies in another band moves into that band, placed
+            // on the grid of that band.
             const Slot *slot = slotOf(from->id);
-            const QRectF px = objectRectIn(*slot, *o).normalized();
+            ReportObject start = *o;
+            start.geometry = it.value();
+            const QRectF px = objectRectIn(*slot, start).normalized().translated(pos - m_pressPos);
             const int to = bandAt(QPointF(px.left() + 1, px.top() + 1));
             if (to && to != from->id) {
                 const Slot *target = slotOf(to);

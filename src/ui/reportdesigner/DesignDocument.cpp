@@ -122,10 +122,8 @@ bool DesignDocument::edit(const QString &text, const std::function<void(DesignSt
         setSelection(after.objects, after.band);
         return false;
     }
-    // A step is never merged into the one the file was saved at: the saved state must stay
-    // reachable by undo.
-    const bool atSaved = m_undo->index() == m_undo->cleanIndex();
-    m_undo->push(new DesignCommand(this, text, m_state, after, atSaved ? QString() : mergeKey));
+    // (The undo stack never merges a step into the one the file was saved at.)
+    m_undo->push(new DesignCommand(this, text, m_state, after, mergeKey));
     return true;
 }
 
