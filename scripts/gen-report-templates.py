@@ -274,16 +274,16 @@ def labels():
 
 def asset_list():
     return list_report('frAssetList', '固定资产档案列表', [
-        ('序号', '#', 9, 'center'), ('资产编号', 'F_code', 22, 'text'), ('资产名称', 'F_name', 34, 'text'),
-        ('规格型号', 'F_spec', 24, 'text'), ('资产类别', 'F_type', 34, 'text'), ('使用部门', 'F_useDept', 20, 'text'),
-        ('使用情况', 'F_useState', 14, 'text'), ('保管人', 'F_user', 14, 'text'), ('存放地点', 'F_Address', 22, 'text'),
+        ('序号', '#', 9, 'center'), ('资产编号', 'F_code', 22, 'text'), ('资产名称', 'F_name', 30, 'text'),
+        ('规格型号', 'F_spec', 24, 'text'), ('资产类别', 'F_type', 44, 'text'), ('使用部门', 'F_useDept', 20, 'text'),
+        ('使用情况', 'F_useState', 13, 'text'), ('保管人', 'F_user', 13, 'text'), ('存放地点', 'F_Address', 24, 'text'),
         ('数量', 'F_amount', 11, 'qty'), ('单位', 'F_unit', 9, 'center'), ('原值', 'F_OriginValue', 22, 'money'),
         ('启用日期', 'F_begDate', 19, 'date')])
 
 
 def grouped_asset_list(name, title, gfield, gcaption, other):
     return list_report(name, title, [
-        ('序号', '#', 9, 'center'), ('资产编号', 'F_code', 22, 'text'), ('资产名称', 'F_name', 36, 'text'),
+        ('序号', '#', 9, 'center'), ('资产编号', 'F_code', 22, 'text'), ('资产名称', 'F_name', 32, 'text'),
         ('规格型号', 'F_spec', 24, 'text'), other, ('保管人', 'F_user', 14, 'text'),
         ('使用情况', 'F_useState', 14, 'text'), ('启用日期', 'F_begDate', 19, 'date'), ('数量', 'F_amount', 11, 'qty'),
         ('单位', 'F_unit', 9, 'center'), ('原值', 'F_OriginValue', 22, 'money'), ('净残值', 'F_EndValue', 20, 'money')],
@@ -488,9 +488,8 @@ def analysis_chart():
     for o in t.objects:
         if o.name == 'memTitle':
             o.name, o.text = 'Memo1', '固定资产档案统计分析图表'
-    t.objects.append(T('Memo2', 0, 19, r.width * 0.6, 6, '', size=9))
-    t.objects.append(T('memDimension', 0, 19, 0, 0, '', size=1))  # keeps Memo2 before the date line in tab order
-    t.objects = [o for o in t.objects if o.name != 'memDimension']
+    t.objects.append(T('memDimensionCaption', 0, 19, 20, 6, '统计项目：', size=9))
+    t.objects.append(T('Memo2', 20, 19, r.width * 0.6 - 20, 6, '', size=9))
     return r
 
 
@@ -639,7 +638,7 @@ def operation_log():
 def all_templates():
     return [
         labels(), asset_list(),
-        grouped_asset_list('frAssetDeptList', '固定资产部门统计表', 'F_useDept', '使用部门', ('资产类别', 'F_type', 32, 'text')),
+        grouped_asset_list('frAssetDeptList', '固定资产部门统计表', 'F_useDept', '使用部门', ('资产类别', 'F_type', 44, 'text')),
         asset_card(),
         grouped_asset_list('frAssetTypeList', '固定资产分类统计表', 'F_type', '资产类别', ('使用部门', 'F_useDept', 22, 'text')),
         asset_detail_sheet(), depreciation(), annual(), detail_stat(), repair_query(),

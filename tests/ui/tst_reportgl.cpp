@@ -81,6 +81,13 @@ Seen watchModal(const std::function<void()> &action)
                     for (const ReportPageText &t : engine.pageTexts(p))
                         seen->texts << t.objectName + QLatin1Char('=') + t.text;
                 seen->problems = engine.problems();
+                const QString shots = qEnvironmentVariable("TOREVAL_SHOTS");
+                if (!shots.isEmpty()) { // the window as the user sees it
+                    static int shot = 0;
+                    preview->resize(1150, 820);
+                    QApplication::processEvents();
+                    preview->grab().save(QDir(shots).filePath(QStringLiteral("preview_%1.png").arg(++shot)));
+                }
             }
         }
         if (auto *dialog = qobject_cast<QDialog *>(w))
@@ -220,9 +227,12 @@ void TestReportGl::everyTemplateFillsFromItsData()
     QVERIFY(grid->rowCount() > 0);
     // The current asset: one with accessories, changes and repairs, for the card and vouchers.
     const int richest = m_env->db().scalar(
-        "select a.F_mainID from t_Assets a where a.F_delFlag = 0 and exists(select 1 from T_SetREC s where s.F_mainID = a.F_mainID) "
-        "order by (select count(*) from t_BGrec b where b.F_mainID = a.F_mainID) + "
-        "(select count(*) from t_AssetXL x where x.F_mainID = a.F_mainID) desc, a.F_code").toInt();
+        "select a.F_mainID from t_Assets a where a.F_delFlag = 0 order by "
+        "(select count(*) from T_SetREC s where s.F_mainID = a.F_mainID) + "
+        "(select count(*) from t_BGrec b where b.F_mainID = a.F_mainID) + "
+        "(select count(*) from t_AssetXL x where x.F_mainID = a.F_mainID) + "
+        "(select count(*) from t_AssetJY j where j.F_mainID = a.F_mainID) + "
+        "(select count(*) from T_FileREC f where f.F_mainID = a.F_mainID) desc, a.F_code").toInt();
     QVERIFY(grid->locate("F_mainID", richest) >= 0);
     main->OpenRecordQueries(true);
     m_env->db().exec("insert into t_client(F_name, F_linkman, F_phone, F_address, F_dqcode, F_dqtype, F_dqNum, "
@@ -264,9 +274,12 @@ void TestReportGl::everyTemplateFillsFromItsData()
                 rows = m_env->bind("select F_useDept as F_name,sum(F_amount) as F_amount,sum(F_OriginValue) as F_OriginValue, "
                                    "sum(F_endValue) as F_endValue,sum(F_leijiZJ) as F_leijiZJ,sum(F_endZJ) as F_endZJ, "
                                    "sum(F_rate) as F_rate from tempZJtj group by F_useDept order by F_useDept");
-                engine.setTexts({{"MemoDate", QStringLiteral("月份：2024-06")},
-                                 {"Memo1", QStringLiteral("固定资产按使用部门统计")},
-                                 {"Memo2", QStringLiteral("统计项目：使用部门")}});
+                if (name == "frcltstatcx")
+                    QCOMPARE(engine.setTexts({{"MemoDate", QStringLiteral("月份：2024-06")}}), 1);
+                else
+                    QCOMPARE(engine.setTexts({{"Memo1", QStringLiteral("固定资产按使用部门统计")},
+                                              {"Memo2", QStringLiteral("使用部门")}}),
+                             2);
             } else if (name == "frAssetwxcxtj") {
                 rows = m_env->bind("select t.F_code,t.F_name,t.F_type,t.F_spec,t.F_useState,t.F_user, t.F_useDept,xl.F_sendDate,"
                                    "xl.F_memo1,xl.F_wxDate,xl.F_wxprice,xl.F_memo2, xl.F_memo3,xl.F_STemp,xl.F_PZemp from t_AssetXL "
@@ -474,7 +487,8 @@ void TestReportGl::mainReportCommands()
     QCOMPARE(seen.texts.filter(QRegularExpression("^memLabel_GroupFooter_F_useDept=")).size(), depts);
 
     // 306: the card of the current asset with its accessories and repairs.
-    const int id = m_env->db().scalar("select min(F_mainID) from T_SetREC").toInt();
+    const int id = m_env->db().scalar("select min(F_mainID) from t_AssetXL where F_mainID in "
+                                      "(select F_mainID from t_Assets where F_delFlag = 0)").toInt();
     QVERIFY(grid->locate("F_mainID", id) >= 0);
     QSqlQuery q(m_env->db().handle());
     QVERIFY(q.exec(QStringLiteral("select F_name from T_SetREC where F_mainID = %1 order by F_ID").arg(id)));
@@ -486,6 +500,7 @@ void TestReportGl::mainReportCommands()
     QCOMPARE(seen.texts.filter(QRegularExpression("^mem_F_name=")).replaceInStrings("mem_F_name=", ""), accessories);
     QVERIFY(seen.texts.contains("val_F_code=" + grid->currentValue("F_code").toString()));
     const int repairs = m_env->db().scalar(QStringLiteral("select count(*) from t_AssetXL where F_mainID = %1").arg(id)).toInt();
+    QVERIFY(repairs > 0);
     QCOMPARE(seen.texts.filter(QRegularExpression("^mem_F_WXdate=")).size(), repairs);
 
     // 303 with an empty list does nothing.

@@ -202,8 +202,21 @@ QImage ReportPageView::pageImage(int page)
         m_cacheOrder.append(page);
         return it.value();
     }
+    // Drawn at exactly the size the page takes on the screen, so that it is never scaled.
     const double dpr = devicePixelRatioF();
-    QImage image = m_engine.renderPageImage(page, qRound(screenDpi() * z * dpr));
+    const QSizeF size = pageSizePx();
+    QImage image(qMax(1, qRound(qRound(size.width()) * dpr)), qMax(1, qRound(qRound(size.height()) * dpr)),
+                 QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(screenDpi() / 0.0254 * z * dpr);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        m_engine.renderPage(painter, page);
+    }
     image.setDevicePixelRatio(dpr);
     ++m_rendered;
     m_cache.insert(page, image);
@@ -234,7 +247,7 @@ void ReportPageView::paintEvent(QPaintEvent *)
         const QRect target(x0, y, w, h);
         p.fillRect(target.translated(3, 3), QColor(60, 60, 60));
         const QImage image = pageImage(page);
-        p.drawImage(target, image);
+        p.drawImage(target.topLeft(), image);
         p.setPen(QColor(40, 40, 40));
         p.drawRect(target.adjusted(0, 0, -1, -1));
         if (page == m_highlightPage) {
