@@ -197,7 +197,7 @@ def list_report(name, title, cols, landscape=True, memo=None, source='frxDM', gr
     r.add(data_band(c, source, size=size, height=row_height))
     for gfield, gcaption in reversed(groups):
         r.add(sum_band(c, 'GroupFooter', 'GroupFooter_' + gfield,
-                       '%s小计：[COUNT()] 项' % f(source, gfield), source, fill=GROUP_FILL, sums=sums, size=size))
+                       '%s  小计：[COUNT()] 项' % f(source, gfield), source, fill=GROUP_FILL, sums=sums, size=size))
     r.add(sum_band(c, 'Summary', 'Summary1', summary_label or '合    计：[COUNT()] 项', source, sums=sums, size=size))
     r.add(page_footer(r))
     return r
