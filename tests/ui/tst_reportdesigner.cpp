@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -229,6 +230,7 @@ private slots:
     void bandHeightFollowsItsLowerEdge();
     void toolsPlaceObjects();
     void keysMoveResizeDeleteAndWalk();
+    void cutCopyAndPaste();
     void fieldsDroppedOrDoubleClicked();
     void propertyPanelEditsObjectBandAndPage();
     void bandsGoWhereTheEngineReadsThem();
@@ -487,6 +489,52 @@ void TestReportDesigner::keysMoveResizeDeleteAndWalk()
     QCOMPARE(w->document()->selectedBand(), 0);
     QVERIFY(w->isVisible());
     QVERIFY(m_messages->messages.isEmpty());
+}
+
+void TestReportDesigner::cutCopyAndPaste()
+{
+    auto w = open(assetList());
+    DesignCanvas *canvas = w->canvas();
+    const Report &r = w->document()->report();
+    const ReportObject sum = objectNamed(r, "memSum");
+    const int summary = r.bandOfObject(sum.id)->id;
+    w->document()->selectObject(sum.id);
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    // A copy with an id and a name of its own, 2 mm off the original it would cover, alike in
+    // everything else.
+    QCOMPARE(w->document()->selectedObjects().size(), 1);
+    ReportObject copy = *r.object(w->document()->selectedObjects().first());
+    QVERIFY(copy.id != sum.id);
+    QCOMPARE(copy.name, QStringLiteral("Memo1"));
+    QCOMPARE(copy.geometry, sum.geometry.translated(2, 2));
+    QCOMPARE(r.bandOfObject(copy.id)->id, summary);
+    copy.id = sum.id;
+    copy.name = sum.name;
+    copy.geometry = sum.geometry;
+    QVERIFY(copy == sum);
+
+    // Into another band it keeps its place.
+    w->document()->selectBand(r.bands.at(0).id);
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    const ReportObject *second = r.object(w->document()->selectedObjects().first());
+    QCOMPARE(r.bandOfObject(second->id)->id, r.bands.at(0).id);
+    QCOMPARE(second->geometry, sum.geometry);
+
+    // Cut: gone, and pasted back under its name, which is free again.
+    w->document()->selectObject(objectNamed(r, "memTotal").id);
+    QTest::keyClick(canvas, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!r.objectNamed("memTotal"));
+    w->document()->selectBand(summary);
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(r.bandOfObject(objectNamed(r, "memTotal").id)->id, summary);
+    QCOMPARE(w->document()->undoStack()->count(), 4);
+
+    // Text from elsewhere on the clipboard pastes nothing.
+    QGuiApplication::clipboard()->setText("[frxDM.\"F_code\"]");
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w->document()->undoStack()->count(), 4);
 }
 
 void TestReportDesigner::fieldsDroppedOrDoubleClicked()

@@ -73,6 +73,12 @@ double DesignCanvas::pixelsPerMm() const
     return m_zoom * logicalDpiX() / 25.4;
 }
 
+double DesignCanvas::zoomToFitWidth(int width) const
+{
+    const double sheet = m_document->report().page.sheetSize().width() * logicalDpiX() / 25.4;
+    return qBound(0.25, (width - 2 * kPad - 8) / sheet, 4.0);
+}
+
 void DesignCanvas::setZoom(double zoom)
 {
     zoom = qBound(0.25, zoom, 4.0);

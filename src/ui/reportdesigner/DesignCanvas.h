@@ -35,6 +35,8 @@ public:
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
     double pixelsPerMm() const;
+    // The zoom at which the sheet's width fits into this many pixels.
+    double zoomToFitWidth(int width) const;
 
     bool snapToGrid() const { return m_snap; }
     void setSnapToGrid(bool on) { m_snap = on; }

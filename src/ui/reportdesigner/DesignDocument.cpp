@@ -1,5 +1,6 @@
 #include "ui/reportdesigner/DesignDocument.h"
 
+#include "reports/ReportXml.h"
 #include "ui/reportdesigner/DesignTexts.h"
 
 #include <QUndoStack>
@@ -277,6 +278,54 @@ bool DesignDocument::placeObjects(const QHash<int, QRectF> &geometries, const QH
                 o->geometry = it.value();
         }
     });
+}
+
+QByteArray DesignDocument::copySelection() const
+{
+    if (m_state.objects.isEmpty())
+        return QByteArray();
+    Report clip;
+    ReportBand holder;
+    holder.id = 1;
+    for (const ReportBand &b : m_state.report.bands) {
+        for (const ReportObject &o : b.objects) {
+            if (m_state.objects.contains(o.id))
+                holder.objects.append(o);
+        }
+    }
+    clip.bands.append(holder);
+    return ReportXml::toXml(clip);
+}
+
+QList<int> DesignDocument::paste(const QByteArray &copied)
+{
+    Report clip;
+    if (copied.isEmpty() || !ReportXml::fromXml(copied, &clip) || clip.bands.size() != 1
+        || clip.bands.first().objects.isEmpty())
+        return {};
+    int bandId = targetBand();
+    if (!bandId)
+        bandId = addBand(ReportBand::MasterData);
+    QList<int> ids;
+    edit(tr("粘贴"), [&](DesignState &s) {
+        const ReportBand *target = s.report.band(bandId);
+        bool covers = false;
+        for (const ReportObject &o : clip.bands.first().objects) {
+            for (const ReportObject &existing : target->objects)
+                covers = covers || existing.geometry == o.geometry;
+        }
+        for (ReportObject o : clip.bands.first().objects) {
+            o.id = s.report.nextId();
+            if (covers)
+                o.geometry.translate(2, 2);
+            if (o.name.isEmpty() || s.report.objectNamed(o.name))
+                o.name = design::uniqueObjectName(s.report, design::objectNameStem(o.kind));
+            ids.append(s.report.addObject(bandId, o));
+        }
+        s.objects = ids;
+        s.band = 0;
+    });
+    return ids;
 }
 
 bool DesignDocument::raiseSelection(bool toFront)

@@ -65,6 +65,12 @@ public:
     bool resizeSelection(double dw, double dh);
     // New geometries of objects, and the band each one lands in (when it changes band).
     bool placeObjects(const QHash<int, QRectF> &geometries, const QHash<int, int> &bands, const QString &text);
+    // The selected objects as template text for the clipboard (empty when none is selected).
+    QByteArray copySelection() const;
+    // Adds the objects of copied text to the target band with names of their own, selected;
+    // where a copy would cover an object exactly it lands 2 mm lower and to the right. Returns
+    // the new objects' ids (none for text that is not copied objects).
+    QList<int> paste(const QByteArray &copied);
     // Puts the selected objects in front of (or behind) the other objects of their bands.
     bool raiseSelection(bool toFront);
     int addBand(ReportBand::Kind kind);

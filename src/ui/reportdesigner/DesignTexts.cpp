@@ -234,6 +234,20 @@ QIcon toolIcon(ReportObject::Kind kind)
     return QIcon(pm);
 }
 
+QIcon pointerIcon()
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x30, 0x40, 0x60), 1.3));
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({QPointF(7, 3), QPointF(7, 19), QPointF(11, 15.5), QPointF(14, 21.5), QPointF(16.5, 20.3),
+                             QPointF(13.6, 14.5), QPointF(18.5, 14.2)}));
+    p.end();
+    return QIcon(pm);
+}
+
 double bandWidth(const Report &report, const ReportBand &band)
 {
     const double printable = report.page.printableRect().width();

@@ -34,6 +34,8 @@ ReportObject newObject(ReportObject::Kind kind, const QPointF &topLeft);
 
 QColor bandColor(ReportBand::Kind kind);
 QIcon toolIcon(ReportObject::Kind kind);
+// The selecting tool: a mouse pointer.
+QIcon pointerIcon();
 
 // The width in mm the objects of a band have to live in: a column's width for records across.
 double bandWidth(const Report &report, const ReportBand &band);

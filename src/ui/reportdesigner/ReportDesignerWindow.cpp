@@ -6,12 +6,15 @@
 #include "ui/reportdesigner/DesignCanvas.h"
 #include "ui/reportdesigner/DesignDocument.h"
 #include "ui/reportdesigner/DesignFieldTree.h"
-#include "ui/reportdesigner/DesignPreviewDialog.h"
 #include "ui/reportdesigner/DesignPropertyPanel.h"
 #include "ui/reportdesigner/DesignTexts.h"
+#include "ui/reports/ReportPreview.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +33,9 @@
 namespace toreval {
 
 namespace {
+
+// Objects on the clipboard: a template holding one band with them.
+constexpr char kObjectsMimeType[] = "application/x-toreval-report-objects";
 
 const QList<double> kZooms{0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0};
 
@@ -141,6 +147,36 @@ void ReportDesignerWindow::buildActions()
     actDelete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     m_canvas->addAction(actDelete);
     connect(actDelete, &QAction::triggered, m_document, &DesignDocument::deleteSelection);
+    // Cut, copy and paste of objects belong to the page too.
+    const auto pageAction = [this](const QString &name, const QString &text, QKeySequence::StandardKey key) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        m_canvas->addAction(a);
+        return a;
+    };
+    actCut = pageAction(QStringLiteral("actCut"), tr("剪切(&T)"), QKeySequence::Cut);
+    actCopy = pageAction(QStringLiteral("actCopy"), tr("复制(&C)"), QKeySequence::Copy);
+    actPaste = pageAction(QStringLiteral("actPaste"), tr("粘贴(&P)"), QKeySequence::Paste);
+    connect(actCopy, &QAction::triggered, this, [this] {
+        const QByteArray copied = m_document->copySelection();
+        if (copied.isEmpty())
+            return;
+        auto *mime = new QMimeData;
+        mime->setData(QLatin1String(kObjectsMimeType), copied);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        updateActions();
+    });
+    connect(actCut, &QAction::triggered, this, [this] {
+        actCopy->trigger();
+        m_document->deleteSelection();
+    });
+    connect(actPaste, &QAction::triggered, this, [this] {
+        const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+        if (mime && mime->hasFormat(QLatin1String(kObjectsMimeType)))
+            m_document->paste(mime->data(QLatin1String(kObjectsMimeType)));
+    });
     actBringFront = make(QStringLiteral("actBringFront"), tr("置于顶层"));
     connect(actBringFront, &QAction::triggered, this, [this] { m_document->raiseSelection(true); });
     actSendBack = make(QStringLiteral("actSendBack"), tr("置于底层"));
@@ -151,7 +187,7 @@ void ReportDesignerWindow::buildActions()
     actSelect = make(QStringLiteral("actSelect"), tr("选择"));
     actSelect->setCheckable(true);
     actSelect->setChecked(true);
-    actSelect->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    actSelect->setIcon(design::pointerIcon());
     m_tools->addAction(actSelect);
     connect(actSelect, &QAction::triggered, this, [this] { m_canvas->setTool(-1); });
     const QList<QPair<ReportObject::Kind, QString>> tools{
@@ -198,6 +234,8 @@ void ReportDesignerWindow::buildActions()
     actZoomOut = make(QStringLiteral("actZoomOut"), tr("缩小"), QKeySequence::ZoomOut);
     actZoomOut->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
     connect(actZoomOut, &QAction::triggered, this, [this] { emit m_canvas->zoomStepRequested(-1); });
+    actFitWidth = make(QStringLiteral("actFitWidth"), tr("适合页宽"));
+    connect(actFitWidth, &QAction::triggered, this, &ReportDesignerWindow::fitWidth);
 }
 
 void ReportDesignerWindow::buildMenus()
@@ -217,6 +255,9 @@ void ReportDesignerWindow::buildMenus()
     edit->addAction(actUndo);
     edit->addAction(actRedo);
     edit->addSeparator();
+    edit->addAction(actCut);
+    edit->addAction(actCopy);
+    edit->addAction(actPaste);
     edit->addAction(actDelete);
     edit->addAction(actBringFront);
     edit->addAction(actSendBack);
@@ -239,9 +280,13 @@ void ReportDesignerWindow::buildMenus()
     view->addAction(actSnap);
     view->addAction(actZoomIn);
     view->addAction(actZoomOut);
+    view->addAction(actFitWidth);
 
     m_contextMenu = new QMenu(this);
     m_contextMenu->setObjectName(QStringLiteral("mnuCanvas"));
+    m_contextMenu->addAction(actCut);
+    m_contextMenu->addAction(actCopy);
+    m_contextMenu->addAction(actPaste);
     m_contextMenu->addAction(actDelete);
     m_contextMenu->addAction(actBringFront);
     m_contextMenu->addAction(actSendBack);
@@ -271,9 +316,6 @@ void ReportDesignerWindow::buildLayout()
     tools->addAction(actRedo);
     tools->addAction(actDelete);
     tools->addSeparator();
-    tools->addAction(actSelect);
-    tools->addActions(m_objectTools);
-    tools->addSeparator();
     auto *addBand = new QAction(tr("添加区域"), this);
     addBand->setObjectName(QStringLiteral("actAddBand"));
     auto *bandMenu = new QMenu(this);
@@ -286,10 +328,17 @@ void ReportDesignerWindow::buildLayout()
     tools->addSeparator();
     m_zoom = new QComboBox(tools);
     m_zoom->setObjectName(QStringLiteral("cbbZoom"));
+    m_zoom->addItem(tr("适合页宽"), 0.0);
     for (double z : kZooms)
         m_zoom->addItem(QStringLiteral("%1%").arg(qRound(z * 100)), z);
-    m_zoom->setCurrentIndex(kZooms.indexOf(1.0));
-    connect(m_zoom, &QComboBox::currentIndexChanged, this, [this] { setZoom(m_zoom->currentData().toDouble()); });
+    m_zoom->setCurrentIndex(m_zoom->findData(1.0));
+    connect(m_zoom, &QComboBox::currentIndexChanged, this, [this] {
+        const double z = m_zoom->currentData().toDouble();
+        if (z > 0)
+            setZoom(z);
+        else
+            fitWidth();
+    });
     tools->addWidget(new QLabel(tr(" 比例 "), tools));
     tools->addWidget(m_zoom);
     tools->addAction(actSnap);
@@ -305,16 +354,31 @@ void ReportDesignerWindow::buildLayout()
     leftLayout->addWidget(fieldsLabel);
     leftLayout->addWidget(m_fields, 1);
 
-    m_scroll = new QScrollArea(splitter);
+    // The object tools stand in a strip beside the page.
+    auto *middle = new QWidget(splitter);
+    auto *middleLayout = new QHBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    middleLayout->setSpacing(0);
+    auto *strip = new QToolBar(middle);
+    strip->setObjectName(QStringLiteral("tbObjects"));
+    strip->setOrientation(Qt::Vertical);
+    strip->setIconSize(QSize(24, 24));
+    strip->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    strip->addAction(actSelect);
+    strip->addSeparator();
+    strip->addActions(m_objectTools);
+    middleLayout->addWidget(strip);
+    m_scroll = new QScrollArea(middle);
     m_scroll->setObjectName(QStringLiteral("scrPage"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setWidget(m_canvas);
+    middleLayout->addWidget(m_scroll, 1);
 
     m_properties->setParent(splitter);
     m_properties->setMinimumWidth(260);
     splitter->addWidget(left);
-    splitter->addWidget(m_scroll);
+    splitter->addWidget(middle);
     splitter->addWidget(m_properties);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -337,6 +401,8 @@ void ReportDesignerWindow::updateActions()
     const bool objects = !m_document->selectedObjects().isEmpty();
     const int band = m_document->currentBand();
     actDelete->setEnabled(objects || m_document->selectedBand());
+    actCut->setEnabled(objects);
+    actCopy->setEnabled(objects);
     actBringFront->setEnabled(objects);
     actSendBack->setEnabled(objects);
     actRemoveBand->setEnabled(band != 0);
@@ -385,14 +451,29 @@ void ReportDesignerWindow::updateStatus()
 void ReportDesignerWindow::setZoom(double zoom)
 {
     m_canvas->setZoom(zoom);
-    int index = -1;
-    for (int i = 0; i < kZooms.size(); ++i) {
-        if (qFuzzyCompare(kZooms.at(i), m_canvas->zoom()))
+    int index = 0; // a zoom off the list is the fitted one
+    for (int i = 1; i < m_zoom->count(); ++i) {
+        if (qFuzzyCompare(m_zoom->itemData(i).toDouble(), m_canvas->zoom()))
             index = i;
     }
     const QSignalBlocker blocker(m_zoom);
-    if (index >= 0)
-        m_zoom->setCurrentIndex(index);
+    m_zoom->setCurrentIndex(index);
+}
+
+void ReportDesignerWindow::fitWidth()
+{
+    setZoom(m_canvas->zoomToFitWidth(m_scroll->viewport()->width()));
+}
+
+void ReportDesignerWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The whole width of the sheet in sight, up to its real size.
+    if (m_canvas->zoomToFitWidth(m_scroll->viewport()->width()) < 1.0)
+        fitWidth();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -447,10 +528,7 @@ void ReportDesignerWindow::preview()
     const Report before = m_engine.report();
     m_engine.setReport(m_document->report());
     const QString caption = tr("预览 - %1").arg(m_fileName.isEmpty() ? tr("未命名") : QFileInfo(m_fileName).fileName());
-    {
-        DesignPreviewDialog dialog(m_engine, caption, this);
-        dialog.exec();
-    }
+    PreviewReport(this, m_engine, caption);
     m_engine.setReport(before);
 }
 

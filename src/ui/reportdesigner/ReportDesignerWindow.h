@@ -44,8 +44,14 @@ public:
     void preview();
     void setZoom(double zoom);
 
+    // Zooms so that the sheet's width fits into the visible part of the page.
+    void fitWidth();
+
 public slots:
     void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildActions();
@@ -69,6 +75,7 @@ private:
     QMenu *m_contextMenu = nullptr;
     QString m_fileName;
     bool m_saved = false;
+    bool m_shown = false;
 
     QActionGroup *m_tools = nullptr;
     QAction *actSave = nullptr;
@@ -79,6 +86,9 @@ private:
     QAction *actUndo = nullptr;
     QAction *actRedo = nullptr;
     QAction *actDelete = nullptr;
+    QAction *actCut = nullptr;
+    QAction *actCopy = nullptr;
+    QAction *actPaste = nullptr;
     QAction *actBringFront = nullptr;
     QAction *actSendBack = nullptr;
     QAction *actSelect = nullptr;
@@ -90,6 +100,7 @@ private:
     QAction *actSnap = nullptr;
     QAction *actZoomIn = nullptr;
     QAction *actZoomOut = nullptr;
+    QAction *actFitWidth = nullptr;
 };
 
 } // namespace toreval
