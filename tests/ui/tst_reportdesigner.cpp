@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -706,6 +707,13 @@ void TestReportDesigner::propertyPanelEditsObjectBandAndPage()
     // The page on the canvas follows.
     const double ppm = w->canvas()->logicalDpiX() * w->canvas()->zoom() / 25.4;
     QVERIFY(std::abs(w->canvas()->pageRect().width() - 150 * ppm) < 0.5);
+
+    // A picture's file comes from the file dialog.
+    const int picture = w->document()->insertObject(ReportObject::Picture, r.bands.at(0).id, QPointF(0, 0));
+    m_files->answers << m_dir->filePath("logo.png");
+    panel->findChild<QPushButton *>("btnPictureFile")->click();
+    QCOMPARE(m_files->calls.last().kind, QStringLiteral("open"));
+    QCOMPARE(r.object(picture)->text, m_dir->filePath("logo.png"));
 }
 
 void TestReportDesigner::bandsGoWhereTheEngineReadsThem()

@@ -1,6 +1,7 @@
 #include "ui/reportdesigner/DesignPropertyPanel.h"
 
 #include "reports/DataSource.h"
+#include "ui/common/MessageService.h"
 #include "ui/reportdesigner/DesignDocument.h"
 #include "ui/reportdesigner/DesignTexts.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -408,6 +410,15 @@ QWidget *DesignPropertyPanel::buildObjectPage()
     textLayout->addWidget(chkWordWrap);
     connect(chkWordWrap, &QCheckBox::toggled, this,
             [this](bool on) { editObjects(QStringLiteral("wrap"), [&](ReportObject &o) { o.wordWrap = on; }); });
+    btnPictureFile = new QPushButton(tr("选择图片文件..."), grpText);
+    btnPictureFile->setObjectName(QStringLiteral("btnPictureFile"));
+    textLayout->addWidget(btnPictureFile);
+    connect(btnPictureFile, &QPushButton::clicked, this, [this] {
+        const QString file = FileDialogService::instance().openFile(
+            this, tr("选择图片"), QString(), tr("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
+        if (!file.isEmpty())
+            editObjects(QStringLiteral("text"), [&](ReportObject &o) { o.text = file; });
+    });
     chkKeepAspect = new QCheckBox(tr("保持图片比例"), grpText);
     chkKeepAspect->setObjectName(QStringLiteral("chkKeepAspect"));
     textLayout->addWidget(chkKeepAspect);
@@ -773,6 +784,8 @@ void DesignPropertyPanel::refreshObject(const ReportObject &o, int count)
     chkWordWrap->setVisible(text);
     setCheck(chkWordWrap, o.wordWrap);
     chkKeepAspect->setVisible(picture);
+    btnPictureFile->setVisible(picture);
+    btnPictureFile->setEnabled(single);
     setCheck(chkKeepAspect, o.keepAspect);
     chkShowText->setVisible(o.kind == ReportObject::Barcode);
     setCheck(chkShowText, o.showText);

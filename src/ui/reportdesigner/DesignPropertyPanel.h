@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QToolButton;
@@ -111,6 +112,7 @@ private:
     QCheckBox *chkExpressions = nullptr;
     QCheckBox *chkWordWrap = nullptr;
     QCheckBox *chkKeepAspect = nullptr;
+    QPushButton *btnPictureFile = nullptr;
     QCheckBox *chkShowText = nullptr;
     QGroupBox *grpFont = nullptr;
     QFontComboBox *cbbFontFamily = nullptr;
