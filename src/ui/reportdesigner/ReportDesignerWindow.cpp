@@ -46,6 +46,14 @@ bool isResource(const QString &fileName)
 
 } // namespace
 
+ReportDesignerWindow::~ReportDesignerWindow()
+{
+    // The document and its undo stack go with the window's children, after this
+    // window's own part is gone: what they signal then must not reach it.
+    m_document->undoStack()->blockSignals(true);
+    m_document->blockSignals(true);
+}
+
 ReportDesignerWindow::ReportDesignerWindow(ReportEngine &engine, QWidget *parent)
     : QDialog(parent)
     , m_engine(engine)

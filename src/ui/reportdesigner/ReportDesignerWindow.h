@@ -25,6 +25,7 @@ class ReportDesignerWindow : public QDialog
     Q_OBJECT
 public:
     explicit ReportDesignerWindow(ReportEngine &engine, QWidget *parent = nullptr);
+    ~ReportDesignerWindow() override;
 
     DesignDocument *document() const { return m_document; }
     DesignCanvas *canvas() const { return m_canvas; }
