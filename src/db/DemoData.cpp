@@ -543,7 +543,7 @@ void Generator::writeAsset(BulkWriter &w, qint64 id, qint64 ordinal, int codeWid
         w.setDate(c++, m_emptyDate);
     w.endRow();
 
-    // The asset's records: copies of its code, name, specification, standard code, state,
+    // The asset's records: copies of its code, name, model (规格), standard code, state,
     // configuration, custodian and department as they are now.
     auto copies = [&](BulkWriter &r, bool withConfig) {
         int k = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // "固定资产选择": the asset picker of the change, repair and loan editors. The
 // category tree beside a grid of the assets in use, filtered by code, name,
-// specification and category; "新增单位" adds an asset through the asset card.
+// model (规格) and category; "新增单位" adds an asset through the asset card.
 #include <QDialog>
 
 class QLineEdit;
