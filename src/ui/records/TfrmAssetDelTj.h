@@ -8,10 +8,11 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QToolBar;
 class QToolButton;
 
 namespace toreval {
+
+class ListToolBar;
 
 class CheckedDateEdit;
 class DataGrid;
@@ -42,7 +43,7 @@ private:
     void saveLayoutAsked();
     bool listEmpty() const;
 
-    QToolBar *m_toolBar;
+    ListToolBar *m_toolBar;
     QAction *tbQuery;
     QAction *tbDel;
     QAction *tbFirst;

@@ -2,6 +2,7 @@
 
 #include "core/Product.h"
 #include "db/Dialect.h"
+#include "ui/common/ListToolBar.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
@@ -68,34 +69,16 @@ TfrmStatFrame::TfrmStatFrame(const QString &caption, const QString &layoutKey, Q
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->setIconSize(QSize(20, 20));
-    auto add = [this](const char *name, const QString &text, QStyle::StandardPixmap icon) {
-        QAction *a = m_toolBar->addAction(style()->standardIcon(icon), text);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    tbQuery = add("tbQuery", tr("查询"), QStyle::SP_FileDialogContentsView);
-    m_toolBar->addSeparator();
-    tbFirst = add("tbFirst", tr("首项"), QStyle::SP_MediaSkipBackward);
-    tbPrior = add("tbPrior", tr("前项"), QStyle::SP_MediaSeekBackward);
-    tbNext = add("tbNext", tr("后项"), QStyle::SP_MediaSeekForward);
-    tbLast = add("tbLast", tr("末项"), QStyle::SP_MediaSkipForward);
-    m_toolBar->addSeparator();
-    tbPrint = add("tbPrint", tr("打印"), QStyle::SP_FileIcon);
-    tbSet = add("tbSet", tr("设置"), QStyle::SP_FileDialogDetailedView);
-    tbExpert = add("tbExpert", tr("导出"), QStyle::SP_DialogSaveButton);
-    m_toolBar->addSeparator();
-    tbExit = add("tbExit", tr("退出"), QStyle::SP_DialogCloseButton);
-    // The window's keys; the key of a disabled button does nothing.
-    tbQuery->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    tbExit->setShortcut(QKeySequence(Qt::Key_Escape));
-    tbPrior->setShortcut(QKeySequence(Qt::Key_PageUp));
-    tbNext->setShortcut(QKeySequence(Qt::Key_PageDown));
-    tbLast->setShortcut(QKeySequence(Qt::Key_End));
-    tbFirst->setShortcut(QKeySequence(Qt::Key_Home));
+    m_toolBar = new ListToolBar(this, QString());
+    tbQuery = m_toolBar->tbQuery;
+    tbFirst = m_toolBar->tbFirst;
+    tbPrior = m_toolBar->tbPrior;
+    tbNext = m_toolBar->tbNext;
+    tbLast = m_toolBar->tbLast;
+    tbPrint = m_toolBar->tbPrint;
+    tbSet = m_toolBar->tbSet;
+    tbExpert = m_toolBar->tbExpert;
+    tbExit = m_toolBar->tbExit;
     root->addWidget(m_toolBar);
 
     m_filterPanel = new QWidget(this);
@@ -352,52 +335,24 @@ void TfrmStatFrame::widenColumnsToContents()
     }
 }
 
-void TfrmStatFrame::setNavigation(bool first, bool prior, bool next, bool last)
-{
-    tbFirst->setEnabled(first);
-    tbPrior->setEnabled(prior);
-    tbNext->setEnabled(next);
-    tbLast->setEnabled(last);
-}
-
 void TfrmStatFrame::tbFirstClick()
 {
-    if (DBGridEh1->rowCount() > 0)
-        DBGridEh1->setCurrentRow(0);
-    setNavigation(false, false, true, true);
+    m_toolBar->first(DBGridEh1);
 }
 
 void TfrmStatFrame::tbLastClick()
 {
-    if (DBGridEh1->rowCount() > 0)
-        DBGridEh1->setCurrentRow(DBGridEh1->rowCount() - 1);
-    setNavigation(true, true, false, false);
+    m_toolBar->last(DBGridEh1);
 }
 
 void TfrmStatFrame::tbPriorClick()
 {
-    const int row = DBGridEh1->currentRow();
-    if (row <= 0) {
-        tbFirst->setEnabled(false);
-        tbPrior->setEnabled(false);
-    } else {
-        DBGridEh1->setCurrentRow(row - 1);
-    }
-    tbNext->setEnabled(true);
-    tbLast->setEnabled(true);
+    m_toolBar->prior(DBGridEh1);
 }
 
 void TfrmStatFrame::tbNextClick()
 {
-    const int row = DBGridEh1->currentRow();
-    if (row >= DBGridEh1->rowCount() - 1) {
-        tbLast->setEnabled(false);
-        tbNext->setEnabled(false);
-    } else {
-        DBGridEh1->setCurrentRow(row + 1);
-    }
-    tbFirst->setEnabled(true);
-    tbPrior->setEnabled(true);
+    m_toolBar->next(DBGridEh1);
 }
 
 void TfrmStatFrame::tbPrintClick()

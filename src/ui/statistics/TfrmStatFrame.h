@@ -23,11 +23,12 @@ class QDateEdit;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QToolBar;
 class QToolButton;
 class QWidget;
 
 namespace toreval {
+
+class ListToolBar;
 
 class DataGrid;
 
@@ -109,7 +110,7 @@ protected:
 
     void setPanelText(int panel, const QString &text);
 
-    QToolBar *m_toolBar;
+    ListToolBar *m_toolBar;
     QAction *tbQuery;
     QAction *tbFirst;
     QAction *tbPrior;
@@ -131,7 +132,6 @@ protected:
 private:
     void addFilter(const QString &label, QWidget *control, QWidget *extra = nullptr);
     void fillDeptBox();
-    void setNavigation(bool first, bool prior, bool next, bool last);
     void saveLayoutAsked();
     void widenColumnsToContents();
 

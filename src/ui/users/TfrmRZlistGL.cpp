@@ -3,6 +3,7 @@
 #include "EnterKeyNavigator.h"
 #include "core/Product.h"
 #include "db/Dialect.h"
+#include "ui/common/ListToolBar.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
@@ -39,35 +40,17 @@ TfrmRZlistGL::TfrmRZlistGL(QWidget *parent) : QDialog(parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->setIconSize(QSize(20, 20));
-    auto add = [this](const char *name, const QString &caption, QStyle::StandardPixmap icon) {
-        QAction *a = m_toolBar->addAction(style()->standardIcon(icon), caption);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    tbQuery = add("tbQuery", tr("查询"), QStyle::SP_FileDialogContentsView);
-    tbDel = add("tbDel", tr("清除"), QStyle::SP_TrashIcon);
-    m_toolBar->addSeparator();
-    tbFirst = add("tbFirst", tr("首项"), QStyle::SP_MediaSkipBackward);
-    tbPrior = add("tbPrior", tr("前项"), QStyle::SP_MediaSeekBackward);
-    tbNext = add("tbNext", tr("后项"), QStyle::SP_MediaSeekForward);
-    tbLast = add("tbLast", tr("末项"), QStyle::SP_MediaSkipForward);
-    m_toolBar->addSeparator();
-    tbPrint = add("tbPrint", tr("打印"), QStyle::SP_FileIcon);
-    tbSet = add("tbSet", tr("设置"), QStyle::SP_FileDialogDetailedView);
-    tbExpert = add("tbExpert", tr("导出"), QStyle::SP_DialogSaveButton);
-    m_toolBar->addSeparator();
-    tbExit = add("tbExit", tr("退出"), QStyle::SP_DialogCloseButton);
-    // Keys; a disabled button's key does nothing.
-    tbQuery->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    tbExit->setShortcut(QKeySequence(Qt::Key_Escape));
-    tbPrior->setShortcut(QKeySequence(Qt::Key_PageUp));
-    tbNext->setShortcut(QKeySequence(Qt::Key_PageDown));
-    tbLast->setShortcut(QKeySequence(Qt::Key_End));
-    tbFirst->setShortcut(QKeySequence(Qt::Key_Home));
+    m_toolBar = new ListToolBar(this, tr("清除"));
+    tbQuery = m_toolBar->tbQuery;
+    tbDel = m_toolBar->tbDel;
+    tbFirst = m_toolBar->tbFirst;
+    tbPrior = m_toolBar->tbPrior;
+    tbNext = m_toolBar->tbNext;
+    tbLast = m_toolBar->tbLast;
+    tbPrint = m_toolBar->tbPrint;
+    tbSet = m_toolBar->tbSet;
+    tbExpert = m_toolBar->tbExpert;
+    tbExit = m_toolBar->tbExit;
     tbSet->setEnabled(false);
     tbDel->setEnabled(false);
     tbExpert->setEnabled(false);
@@ -266,52 +249,24 @@ void TfrmRZlistGL::tbDelClick()
     m_panels[2]->setText(tr("记录数/") + QString::number(DBGridEh1->rowCount()));
 }
 
-void TfrmRZlistGL::setNavigation(bool first, bool prior, bool next, bool last)
-{
-    tbFirst->setEnabled(first);
-    tbPrior->setEnabled(prior);
-    tbNext->setEnabled(next);
-    tbLast->setEnabled(last);
-}
-
 void TfrmRZlistGL::tbFirstClick()
 {
-    if (DBGridEh1->rowCount() > 0)
-        DBGridEh1->setCurrentRow(0);
-    setNavigation(false, false, true, true);
+    m_toolBar->first(DBGridEh1);
 }
 
 void TfrmRZlistGL::tbLastClick()
 {
-    if (DBGridEh1->rowCount() > 0)
-        DBGridEh1->setCurrentRow(DBGridEh1->rowCount() - 1);
-    setNavigation(true, true, false, false);
+    m_toolBar->last(DBGridEh1);
 }
 
 void TfrmRZlistGL::tbPriorClick()
 {
-    const int row = DBGridEh1->currentRow();
-    if (row <= 0) {
-        tbFirst->setEnabled(false);
-        tbPrior->setEnabled(false);
-    } else {
-        DBGridEh1->setCurrentRow(row - 1);
-    }
-    tbNext->setEnabled(true);
-    tbLast->setEnabled(true);
+    m_toolBar->prior(DBGridEh1);
 }
 
 void TfrmRZlistGL::tbNextClick()
 {
-    const int row = DBGridEh1->currentRow();
-    if (row >= DBGridEh1->rowCount() - 1) {
-        tbLast->setEnabled(false);
-        tbNext->setEnabled(false);
-    } else {
-        DBGridEh1->setCurrentRow(row + 1);
-    }
-    tbFirst->setEnabled(true);
-    tbPrior->setEnabled(true);
+    m_toolBar->next(DBGridEh1);
 }
 
 void TfrmRZlistGL::tbPrintClick()

@@ -8,9 +8,10 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
-class QToolBar;
 
 namespace toreval {
+
+class ListToolBar;
 
 class DataGrid;
 
@@ -38,9 +39,8 @@ public slots:
 
 private:
     void saveLayoutAsked();
-    void setNavigation(bool first, bool prior, bool next, bool last);
 
-    QToolBar *m_toolBar;
+    ListToolBar *m_toolBar;
     QAction *tbQuery;
     QAction *tbDel;
     QAction *tbFirst;
