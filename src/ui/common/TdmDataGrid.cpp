@@ -5,7 +5,7 @@
 #include "DataGrid.h"
 #include "GridPrinter.h"
 #include "MessageService.h"
-#include "ui/reference/TFrmDispFieldXZ.h"
+#include "ui/common/TFrmDispFieldXZ.h"
 
 #include <QSqlQuery>
 
