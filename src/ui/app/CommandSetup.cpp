@@ -6,6 +6,9 @@
 #include "ui/records/TfrmAssetDel.h"
 #include "ui/records/TfrmAssetDelTj.h"
 #include "ui/records/TfrmAssetEdit.h"
+#include "ui/records/RecordEditor.h"
+#include "ui/records/RecordListWindow.h"
+#include "ui/register/RecordTabs.h"
 #include "ui/reference/TFrmCodeMan.h"
 #include "ui/reference/TFrmTreeCodeMan.h"
 #include "ui/reference/TFrmUserInfo.h"
@@ -56,6 +59,12 @@ void InstallCommandHandlers()
         }
         TfrmAssetEdit::Execute(w, TfrmAssetEdit::CopyMode);
     });
+    // 变更, 维修, 借用 and the record tabs' 新增, 修改 and 归还 of those records
+    TFrmMain::setCommandHandler(205, [](TFrmMain *w) { TfrmAssetBGman::Execute(w); });
+    TFrmMain::setCommandHandler(206, [](TFrmMain *w) { TfrmAssetWXman::Execute(w); });
+    TFrmMain::setCommandHandler(207, [](TFrmMain *w) { TfrmAssetJYman::Execute(w); });
+    RecordTabs::setCommandHandler(
+        [](RecordKind kind, int no) { return RunRecordTabCommand(TFrmMain::instance(), kind, no); });
     TFrmMain::setCommandHandler(208, [](TFrmMain *w) { TfrmAssetDel::Execute(w); });
     TFrmMain::setCommandHandler(210, [](TFrmMain *w) { TfrmAssetDelTj::Execute(w); });
     // 资产折旧, 固定资产年折旧表

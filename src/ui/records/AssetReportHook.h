@@ -3,7 +3,8 @@
 // preview and designer. Those windows belong to another part of the program,
 // which installs the handler; until one is installed, "打印" and "设置" tell
 // the user that the function is not available.
-#include <QMap>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -19,7 +20,9 @@ struct AssetReportRequest
     QString templateName;           // file in the folder Qr: "frAssetDel.xml"
     bool design = false;            // false: preview; true: open the designer
     DataGrid *data = nullptr;       // rows bound as the report's data; null for none
-    QMap<QString, QString> texts;   // named text objects set before showing ("memoDate")
+    // Named text objects set before showing, in this order (the first one missing from the
+    // template ends the filling).
+    QList<QPair<QString, QString>> texts;
 };
 
 class AssetReportHook

@@ -228,7 +228,7 @@ void TfrmAssetDelTj::tbPrintClick()
     AssetReportRequest request;
     request.templateName = QStringLiteral("frAssetDeltj.xml");
     request.data = DBGridEh1;
-    request.texts.insert(QStringLiteral("memoDate"),
+    request.texts << qMakePair(QStringLiteral("memoDate"),
                          TdmData::MakePeriodText(dtpFromDate->date(), dtpFromDate->isChecked(), dtpToDate->date(),
                                                  dtpToDate->isChecked()));
     AssetReportHook::run(this, request);

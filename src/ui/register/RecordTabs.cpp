@@ -1,5 +1,7 @@
 #include "RecordTabs.h"
 
+#include "core/Clock.h"
+#include "db/LifeRecordStore.h"
 #include "ui/common/DataGrid.h"
 #include "ui/register/MainCommands.h"
 #include "ui/common/GridColumn.h"
@@ -181,6 +183,17 @@ RecordTabs::RecordTabs(AssetSource source, const ActionLookup &action, QMenu *as
         grid->setTitleClickSorting(tab == 1 || tab == 3 || tab == 6);
         grid->setMemoClickRule(DataGrid::MemoNoReaction);
         m_grids[tab] = grid;
+        if (kind == RecordKind::Loans) {
+            // An overdue loan (planned return passed, not returned) is drawn red.
+            grid->setRowColorHook([](const QSqlRecord &row) {
+                GridRowColors c;
+                if (loanOverdue(row, Clock::today())) {
+                    c.foreground = QColor(Qt::red);
+                    c.background = QColor(255, 235, 235);
+                }
+                return c;
+            });
+        }
         connect(grid, &DataGrid::rowDoubleClicked, this, &RecordTabs::recordActivated);
         // The grid's own entries give way to the record commands (the grid keeps its actions).
         QMenu *menu = grid->popupMenu();
@@ -344,8 +357,29 @@ void RecordTabs::loadPictures()
 }
 
 
+void RecordTabs::setCommandHandler(CommandHandler handler)
+{
+    commandHandler() = std::move(handler);
+}
+
+RecordTabs::CommandHandler &RecordTabs::commandHandler()
+{
+    static CommandHandler handler;
+    return handler;
+}
+
 void RecordTabs::runCommand(int no)
 {
+    if ((no == 901 || no == 902 || no == 909) && commandHandler() &&
+        (m_current == RecordKind::Changes || m_current == RecordKind::Repairs || m_current == RecordKind::Loans)) {
+        const int tab = int(m_current);
+        DataGrid *g = m_grids[tab];
+        const bool empty = !g || !g->isOpen() || g->rowCount() == 0;
+        // The checks and messages below come first; then the record windows take over.
+        if (!(no == 901 && m_source.listEmpty()) && !(no == 902 && empty) && !(no == 909 && empty) &&
+            commandHandler()(m_current, no))
+            return;
+    }
     const int tab = int(m_current);
     DataGrid *grid = m_grids[tab];
     const bool recordsEmpty = tab == 2 ? m_pictures->count() == 0 : (!grid || !grid->isOpen() || grid->rowCount() == 0);

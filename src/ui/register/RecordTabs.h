@@ -60,6 +60,9 @@ public:
     void closeAll();
     // A record command (901-909) on the current page; the caller has checked its right.
     void runCommand(int no);
+    // The windows of the record commands 新增, 修改 and 归还 of a page; true when handled.
+    using CommandHandler = std::function<bool(RecordKind kind, int no)>;
+    static void setCommandHandler(CommandHandler handler);
 
 signals:
     void currentChanged(RecordKind kind);
@@ -68,6 +71,7 @@ signals:
     void assetListFocusWanted(); // the user is to pick an asset first
 
 private:
+    static CommandHandler &commandHandler();
     void onRowChanged(int row);
     void setCommandVisibility();
     void loadPictures();

@@ -182,8 +182,7 @@ void InstallReportHandlers()
     AssetReportHook::install([](QWidget *parent, const AssetReportRequest &request) {
         WindowReport report;
         report.templateName = request.templateName;
-        for (auto it = request.texts.cbegin(); it != request.texts.cend(); ++it)
-            report.texts << qMakePair(it.key(), it.value());
+        report.texts = request.texts;
         report.data = request.data;
         report.design = request.design;
         report.caption = parent ? parent->windowTitle() : QString();
