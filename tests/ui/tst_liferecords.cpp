@@ -6,6 +6,7 @@
 #include "RecordsTestFixture.h"
 
 #include "db/LifeRecordStore.h"
+#include "ui/app/CommandSetup.h"
 #include "ui/common/ListToolBar.h"
 #include "ui/records/AssetReportHook.h"
 #include "ui/records/CheckedDateEdit.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlField>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -153,7 +155,7 @@ void TestLifeRecords::listStatement_data()
     QTest::newRow("from") << "2024-05-01" << "" << -1 << "" << 0 << "" << "1,2,4";
     QTest::newRow("to inclusive") << "" << "2024-05-10" << -1 << "" << 0 << "" << "3,1,2";
     QTest::newRow("range") << "2024-05-01" << "2024-05-17" << -1 << "" << 0 << "" << "1,2";
-    QTest::newRow("code") << "" << "" << 0 << "zc-2" << 0 << "" << "2,4";
+    QTest::newRow("code") << "" << "" << 0 << "C-2" << 0 << "" << "2,4";
     QTest::newRow("location before") << "" << "" << 4 << "三楼" << 0 << "" << "1";
     QTest::newRow("location after") << "" << "" << 4 << "四楼" << 0 << "" << "1";
     QTest::newRow("location empty text drops nulls") << "" << "" << 4 << "" << 0 << "" << "1,2";
@@ -635,7 +637,6 @@ void TestLifeRecords::departmentScope()
 void TestLifeRecords::rightsAreChecked()
 {
     addChange(m_a, "2024-05-02");
-    m_env->db().exec("insert into Operator(F_Name, F_PassWord) values('clerk', '')");
     LoginState::instance().CurrentOperator = "clerk";
     TfrmAssetBGman list;
     list.tbNewClick();
@@ -735,6 +736,7 @@ void TestLifeRecords::voucherTextsKeepTheirOrder()
 void TestLifeRecords::commandsOpenTheWindows()
 {
     addChange(m_a, "2024-05-02");
+    InstallCommandHandlers();
     TFrmMain *main = m_env->makeMain();
     main->assetGrid()->locate("F_ID", m_a);
     QStringList opened;

@@ -147,7 +147,7 @@ QWidget *RecordEditor::addField(const QString &label, const char *name, const QS
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setProperty("codeType", codeType);
-        c->installEventFilter(findChild<CodeBoxFilter *>());
+        c->installEventFilter(m_codeBoxFilter);
         w = c;
         break;
     }
@@ -212,7 +212,7 @@ QWidget *RecordEditor::addField(const QString &label, const char *name, const QS
 
 void RecordEditor::build()
 {
-    new CodeBoxFilter(this);
+    m_codeBoxFilter = new CodeBoxFilter(this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(10, 10, 10, 10);
     if (fromTab() || isReturn()) {

@@ -88,6 +88,7 @@ private:
     Reopen m_reopen;
     QList<Field> m_fields;
     QGridLayout *m_form = nullptr;
+    QObject *m_codeBoxFilter = nullptr; // refills the list boxes when entered
     int m_row = 0;
     int m_col = 0;
     QPlainTextEdit *m_summary = nullptr; // Memo2 / Memo4 / Memo1 of the return windows
