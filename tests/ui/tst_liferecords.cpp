@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,7 @@ private slots:
     void overdueLoansAreMarked();
     void voucherTextsKeepTheirOrder();
     void commandsOpenTheWindows();
+    void rightClickOnTheListGrids();
     void screenshots();
 
 private:
@@ -767,6 +769,35 @@ void TestLifeRecords::commandsOpenTheWindows()
     QVERIFY(!RunRecordTabCommand(main, RecordKind::Accessories, 901));
 }
 
+void TestLifeRecords::rightClickOnTheListGrids()
+{
+    addChange(m_a, "2024-05-02");
+    addLoan(m_a, "2024-05-02");
+    TfrmAssetBGman bg;
+    TfrmAssetWXman wx;
+    TfrmAssetJYman jy;
+    for (RecordListWindow *w : {static_cast<RecordListWindow *>(&bg), static_cast<RecordListWindow *>(&wx),
+                                static_cast<RecordListWindow *>(&jy)}) {
+        w->show();
+        QWidget *viewport = w->grid()->view()->viewport();
+        const QPoint pos(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+        QApplication::sendEvent(viewport, &event);
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        QStringList entries;
+        for (QAction *a : popup->actions())
+            entries << a->text();
+        QCOMPARE(entries, QStringList({"显示字段列表", "保存当前设置"}));
+        popup->close();
+        // 保存当前设置 asks first; answered No nothing is stored.
+        m_env->msg->answers = {AnswerNo};
+        w->grid()->saveLayoutAction()->trigger();
+        QCOMPARE(m_env->messages().last(), QStringLiteral("1|真的要保存当前网格设置吗？"));
+        QCOMPARE(w->layoutKey(), w->layoutKey().toLower());
+    }
+}
+
 void TestLifeRecords::screenshots()
 {
     const QString dir = shotFolder();
@@ -782,13 +813,14 @@ void TestLifeRecords::screenshots()
     TFrmMain *main = m_env->makeMain();
     main->assetGrid()->locate("F_ID", m_a);
     auto shotMenu = [&dir](DataGrid *g, const QString &name) {
-        QTimer::singleShot(50, [dir, name] {
-            if (QWidget *p = QApplication::activePopupWidget()) {
-                p->grab().save(dir + "/" + name + "-menu.png");
-                p->close();
-            }
-        });
-        emit g->view()->customContextMenuRequested(QPoint(20, 20));
+        QWidget *viewport = g->view()->viewport();
+        const QPoint pos(20, 20);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+        QApplication::sendEvent(viewport, &event);
+        if (QWidget *p = QApplication::activePopupWidget()) {
+            p->grab().save(dir + "/" + name + "-menu.png");
+            p->close();
+        }
     };
     {
         TfrmAssetBGman w;

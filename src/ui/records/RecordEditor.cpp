@@ -410,7 +410,7 @@ void RecordEditor::build()
     root->addLayout(bottom);
     connect(Button1, &QPushButton::clicked, this, &RecordEditor::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    resize(isReturn() ? QSize(480, 380) : QSize(640, sizeHint().height()));
+    resize(isReturn() ? 520 : 640, sizeHint().height());
 }
 
 RecordEditor::Field *RecordEditor::field(const QString &column)
