@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlField>
@@ -48,6 +49,7 @@ private slots:
     void approvalToggleAndItsRefusals();
     void emptyListApprovalCreatesNothing();
     void deletionQuestion();
+    void destructiveQuestionDefaultsToNo();
     void continuousAddNeedsAnAsset();
     void applyingAChange_data();
     void applyingAChange();
@@ -333,6 +335,24 @@ void TestLifeRecords::deletionQuestion()
     QCOMPARE(ids(w.grid()), QStringList({QString::number(r2)}));
     QCOMPARE(w.panelText(2), QStringLiteral("记录数：1"));
     QVERIFY(m_env->logTexts().last().startsWith("删除变更记录：编码 ZC-1"));
+}
+
+void TestLifeRecords::destructiveQuestionDefaultsToNo()
+{
+    // The real box: Enter answers with the default button, which is No.
+    MessageService::install(nullptr);
+    QString seen;
+    QTimer::singleShot(0, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const int answer = AskDestructive("真的要删除吗？");
+    MessageService::install(m_env->msg);
+    QCOMPARE(seen, QStringLiteral("真的要删除吗？"));
+    QCOMPARE(answer, int(AnswerNo));
 }
 
 void TestLifeRecords::continuousAddNeedsAnAsset()

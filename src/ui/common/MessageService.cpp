@@ -68,6 +68,20 @@ int ShowMess(const QString &text, int kind)
     return MessageService::instance().show(text, kind);
 }
 
+int MessageService::askDestructive(const QString &text, QWidget *parent)
+{
+    if (!parent)
+        parent = QApplication::activeWindow();
+    const auto r = QMessageBox::question(parent, QObject::tr("系统提示"), text, QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::No);
+    return r == QMessageBox::Yes ? AnswerYes : AnswerNo;
+}
+
+int AskDestructive(const QString &text)
+{
+    return MessageService::instance().askDestructive(text);
+}
+
 QString FileDialogService::openFile(QWidget *parent, const QString &title, const QString &folder,
                                     const QString &filter)
 {

@@ -22,6 +22,9 @@ public:
     virtual int show(const QString &text, int kind, QWidget *parent = nullptr);
     // A stop box with its own caption (the spreadsheet export uses it).
     virtual void stop(const QString &caption, const QString &text, QWidget *parent = nullptr);
+    // A question whose answer destroys data: No is the default button, so Enter never destroys.
+    // Returns 1 (Yes) or 2 (No).
+    virtual int askDestructive(const QString &text, QWidget *parent = nullptr);
 
     static MessageService &instance();
     // Replaces the service (tests); null restores the real one.
@@ -30,6 +33,8 @@ public:
 
 // ShowMess: the program's one way to show a message.
 int ShowMess(const QString &text, int kind);
+// A question before deleting or clearing data (kind 1, default No).
+int AskDestructive(const QString &text);
 
 class FileDialogService
 {
@@ -55,6 +60,7 @@ public:
     };
     int show(const QString &text, int kind, QWidget *parent = nullptr) override;
     void stop(const QString &caption, const QString &text, QWidget *parent = nullptr) override;
+    int askDestructive(const QString &text, QWidget *parent = nullptr) override { return show(text, MsgQuestion, parent); }
 
     QList<Entry> messages;
     QList<int> answers;     // consumed by questions, front first
