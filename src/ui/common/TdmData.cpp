@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "db/Schema.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,8 +12,10 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace toreval {
@@ -95,6 +98,23 @@ void ServerSettingsPrompt::install(std::shared_ptr<ServerSettingsPrompt> prompt)
     promptSlot() = std::move(prompt);
 }
 
+namespace {
+// A connection to the server that broke and was opened again is announced in
+// the status bar of the main window (and in the log of the session).
+void watchConnection(Database *db)
+{
+    if (!db)
+        return;
+    db->setReconnectListener([](bool ok, const QString &text) {
+        qWarning("Toreval: %s", qPrintable(text));
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<QMainWindow *>(w); window && window->isVisible())
+                window->statusBar()->showMessage(text, ok ? 15000 : 0);
+        }
+    });
+}
+} // namespace
+
 TdmData::TdmData(QObject *parent) : QObject(parent), m_settings(AppPaths::settingsFile())
 {
     setObjectName(QStringLiteral("dmData"));
@@ -116,6 +136,7 @@ void TdmData::setDatabase(std::unique_ptr<Database> db)
 {
     m_db = std::move(db);
     m_connected = m_db != nullptr;
+    watchConnection(m_db.get());
 }
 
 QString TdmData::dataFolder() const
@@ -190,6 +211,7 @@ bool TdmData::attemptSqlite(StartupSplash *splash)
     } else {
         m_db = Schema::openPrepared(ConnectionSpec::sqlite(file), &error);
     }
+    watchConnection(m_db.get());
     if (!m_db) {
         qWarning("Toreval: cannot open %s: %s", qPrintable(file), qPrintable(error));
         return false;
@@ -215,6 +237,7 @@ bool TdmData::attemptServer(StartupSplash *splash, bool *useLocal)
             splash->setLabel(tr("正在连接数据库 ....."));
         QString error;
         m_db = Schema::openPrepared(spec, &error);
+        watchConnection(m_db.get());
         if (m_db) {
             m_connected = true;
             if (splash)
