@@ -3,8 +3,7 @@
 // write with the clean-up into a new SQLite database, for an .xlsx workbook and
 // a CSV file holding the same rows. Each format runs in a process of its own so
 // that the peak memory (maximum resident set) belongs to that format alone.
-// Usage: bench_import [rows]            both formats
-//        bench_import rows xlsx|csv     one format
+// Usage: bench_import [rows]
 #include "db/ImportStore.h"
 #include "db/Schema.h"
 #include "io/AssetImport.h"
@@ -18,7 +17,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 #include <cstdio>
@@ -30,11 +28,17 @@ namespace {
 const char *const kHeadings[] = {"编码", "名称", "资产分类", "规格", "使用部门", "数量", "单价",
                                  "原值", "购入日期", "启用日期", "预计使用年限", "净残值率(%)", "备注"};
 
+// The peak resident set of this process image (VmHWM: unlike getrusage's
+// maximum, it starts afresh at exec).
 long peakKb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
 QString code(int i)
@@ -89,11 +93,10 @@ void writeCsv(const QString &file, int rows)
     }
 }
 
-int runOne(int rows, const QString &format)
+int runOne(const QString &file)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(format == QLatin1String("csv") ? "bench.csv" : "bench.xlsx");
-    format == QLatin1String("csv") ? writeCsv(file, rows) : writeXlsx(file, rows);
+    const QString format = QFileInfo(file).suffix();
     QString error;
     std::unique_ptr<Database> db = Schema::createSqlitePrepared(dir.filePath("bench.db"), &error);
     if (!db) {
@@ -119,11 +122,12 @@ int runOne(int rows, const QString &format)
     const long afterPreview = peakKb();
     const qint64 added = ImportStore::write(*db, mapping, preview.rows, [](qint64) { return true; });
     const qint64 writeMs = t.elapsed();
+    const int rows = int(sheet.rows.size());
     std::printf("%-4s %d rows (%.1f MB file): read %lld ms, preview %lld ms, write %lld ms (%lld assets); "
                 "read+preview %lld ms; peak RSS %.0f MB (%.0f MB before reading, %.0f MB after preview)\n",
                 qPrintable(format), rows, double(QFileInfo(file).size()) / 1e6, readMs, previewMs, writeMs, added,
                 readMs + previewMs, peakKb() / 1024.0, before / 1024.0, afterPreview / 1024.0);
-    return added == rows ? 0 : 1;
+    return added == rows && rows > 0 ? 0 : 1;
 }
 
 } // namespace
@@ -131,14 +135,19 @@ int runOne(int rows, const QString &format)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--run")
+        return runOne(QString::fromLocal8Bit(argv[2]));
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
-    if (argc > 2)
-        return runOne(rows, QString::fromLatin1(argv[2]));
+    // The workbooks are written here; each is read in a process of its own.
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath("bench.xlsx"), csv = dir.filePath("bench.csv");
+    writeXlsx(xlsx, rows);
+    writeCsv(csv, rows);
     int rc = 0;
-    for (const char *format : {"xlsx", "csv"}) {
+    for (const QString &file : {xlsx, csv}) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QCoreApplication::applicationFilePath(), {QString::number(rows), QString::fromLatin1(format)});
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run"), file});
         p.waitForFinished(-1);
         rc |= p.exitCode();
     }

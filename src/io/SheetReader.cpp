@@ -610,10 +610,11 @@ bool readCsv(const QString &file, Grid *grid, QString *error)
             *error = QStringLiteral("文件无法打开：%1").arg(f.errorString());
         return false;
     }
-    const QList<QStringList> rows = SheetReader::parseCsv(SheetReader::decodeCsv(f.readAll()));
+    QList<QStringList> rows = SheetReader::parseCsv(SheetReader::decodeCsv(f.readAll()));
     grid->rows.reserve(rows.size());
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList &fields = rows.at(r);
+    // Each parsed row is freed as soon as it is in the grid.
+    while (!rows.isEmpty()) {
+        const QStringList fields = rows.takeFirst();
         QVector<QVariant> row(fields.size());
         for (int c = 0; c < fields.size(); ++c)
             if (!fields.at(c).isEmpty())

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +22,22 @@
 #include <typeinfo>
 
 namespace toreval {
+
+QHBoxLayout *ButtonRow(QDialog *dialog, const QList<ButtonDef> &defs)
+{
+    auto *row = new QHBoxLayout;
+    for (const ButtonDef &def : defs) {
+        auto *b = new QPushButton(def.text, dialog);
+        b->setObjectName(QString::fromLatin1(def.name));
+        b->setAutoDefault(false);
+        if (def.onClick)
+            QObject::connect(b, &QPushButton::clicked, dialog, def.onClick);
+        else
+            QObject::connect(b, &QPushButton::clicked, dialog, &QDialog::reject);
+        row->addWidget(b);
+    }
+    return row;
+}
 
 int AskDestructive(const QString &text, QWidget *parent)
 {

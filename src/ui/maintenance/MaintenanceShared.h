@@ -7,9 +7,20 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLineEdit;
 
 namespace toreval {
+
+// A row of push buttons, each named (objectName) and captioned; a button
+// without a handler closes the dialog (reject).
+struct ButtonDef
+{
+    const char *name;
+    QString text;
+    std::function<void()> onClick;
+};
+QHBoxLayout *ButtonRow(QDialog *dialog, const QList<ButtonDef> &defs);
 
 // A kind 1 question whose default answer is No. Returns AnswerYes or AnswerNo.
 int AskDestructive(const QString &text, QWidget *parent = nullptr);

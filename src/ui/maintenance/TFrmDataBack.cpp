@@ -73,29 +73,11 @@ TFrmDataBack::TFrmDataBack(QWidget *parent) : QDialog(parent)
     }
     layout->addWidget(modeBox);
 
-    auto *buttons = new QHBoxLayout;
-    const struct
-    {
-        const char *name;
-        QString text;
-        void (TFrmDataBack::*slot)();
-    } defs[] = {{"btnBackup", tr("备份"), &TFrmDataBack::btnBackupClick},
-                {"btnRestore", tr("恢复"), &TFrmDataBack::btnRestoreClick},
-                {"btnOK", tr("确定"), &TFrmDataBack::btnOKClick},
-                {"btnClose", tr("关闭"), nullptr}};
-    for (const auto &def : defs) {
-        auto *b = new QPushButton(def.text, this);
-        b->setObjectName(QString::fromLatin1(def.name));
-        b->setAutoDefault(false);
-        if (def.slot)
-            connect(b, &QPushButton::clicked, this, def.slot);
-        else
-            connect(b, &QPushButton::clicked, this, &QDialog::reject);
-        if (def.slot == &TFrmDataBack::btnRestoreClick)
-            m_btnRestore = b;
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow(this, {{"btnBackup", tr("备份"), [this] { btnBackupClick(); }},
+                                       {"btnRestore", tr("恢复"), [this] { btnRestoreClick(); }},
+                                       {"btnOK", tr("确定"), [this] { btnOKClick(); }},
+                                       {"btnClose", tr("关闭"), nullptr}}));
+    m_btnRestore = findChild<QPushButton *>(QStringLiteral("btnRestore"));
 
     if (dmData)
         m_edtBackPath->setText(dmData->QueryText(QStringLiteral("Select F_BakPath from SysInfo")));

@@ -51,27 +51,10 @@ TFrmDataClear::TFrmDataClear(QWidget *parent) : QDialog(parent)
                 m_boxes.at(i)->setChecked(on);
     });
 
-    auto *buttons = new QHBoxLayout;
-    const struct
-    {
-        const char *name;
-        QString text;
-        void (TFrmDataClear::*slot)();
-    } defs[] = {{"btnAll", tr("全选"), &TFrmDataClear::btnAllClick},
-                {"btnNone", tr("不选"), &TFrmDataClear::btnNoneClick},
-                {"btnOK", tr("确定"), &TFrmDataClear::btnOKClick},
-                {"btnClose", tr("关闭"), nullptr}};
-    for (const auto &def : defs) {
-        auto *b = new QPushButton(def.text, this);
-        b->setObjectName(QString::fromLatin1(def.name));
-        b->setAutoDefault(false);
-        if (def.slot)
-            connect(b, &QPushButton::clicked, this, def.slot);
-        else
-            connect(b, &QPushButton::clicked, this, &QDialog::reject);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow(this, {{"btnAll", tr("全选"), [this] { btnAllClick(); }},
+                                       {"btnNone", tr("不选"), [this] { btnNoneClick(); }},
+                                       {"btnOK", tr("确定"), [this] { btnOKClick(); }},
+                                       {"btnClose", tr("关闭"), nullptr}}));
 }
 
 void TFrmDataClear::Execute(QWidget *parent)
