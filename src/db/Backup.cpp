@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace toreval {
@@ -144,8 +146,27 @@ bool backupPostgres(Database &db, const QString &partial, QString *error)
 
 } // namespace
 
+// Copies left behind beside file by backups that were killed: their process is gone.
+static void removeStalePartials(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString prefix = info.fileName() + QStringLiteral(".part");
+    const QStringList names = info.dir().entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        QString rest = name.mid(prefix.size());
+        for (const char *suffix : {"-journal", "-wal", "-shm"})
+            if (rest.endsWith(QLatin1String(suffix)))
+                rest.chop(int(qstrlen(suffix)));
+        bool ok = false;
+        const qint64 pid = rest.toLongLong(&ok);
+        if (ok && pid > 0 && pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(info.dir().filePath(name));
+    }
+}
+
 bool Backup::backupTo(Database &db, const QString &file, QString *error)
 {
+    removeStalePartials(file);
     const QString partial = partialName(file);
     bool ok = false;
     if (db.engine() == Engine::SQLite)

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 using namespace toreval;
 using namespace toreval::test;
@@ -31,6 +32,7 @@ private slots:
     void olderBackupIsMigrated();
     void newerBackupIsRefused();
     void databaseInUseIsNotReplaced();
+    void backupsLeaveNoPartialFiles();
 
 private:
     Database &db() { return m_t->db(); }
@@ -204,6 +206,29 @@ void TestRestore::databaseInUseIsNotReplaced()
     other.reset();
     QVERIFY(RestoreService::restore(db(), file).ok());
     QCOMPARE(codes(), QStringList({"A1"}));
+}
+
+// A failed backup removes its copy; the copy of a backup that was killed is
+// removed by the next backup into the same file.
+void TestRestore::backupsLeaveNoPartialFiles()
+{
+    const QString target = m_dir.filePath("dp20240102.back");
+    // A process id that is not running, and this test's own parent (running).
+    const QString stale = target + ".part999999999";
+    const QString alive = target + QStringLiteral(".part%1").arg(getppid());
+    for (const QString &f : {stale, stale + "-journal", alive}) {
+        QFile file(f);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a backup");
+    }
+    QString error;
+    QVERIFY2(Backup::backupTo(db(), target, &error), qPrintable(error));
+    QCOMPARE(QDir(m_dir.path()).entryList({"dp20240102.back*"}, QDir::Files),
+             QStringList({"dp20240102.back", QFileInfo(alive).fileName()}));
+    // A backup that fails (its folder does not exist) leaves nothing.
+    QVERIFY(!Backup::backupTo(db(), m_dir.filePath("missing/dp.back"), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath("missing")));
 }
 
 QTEST_GUILESS_MAIN(TestRestore)
