@@ -687,7 +687,8 @@ bool SheetReader::sheetNames(const QString &file, QStringList *names, QString *e
     return true;
 }
 
-bool SheetReader::readSheet(const QString &file, const QString &name, SheetTable *out, QString *error)
+bool SheetReader::readSheet(const QString &file, const QString &name, SheetTable *out, QString *error,
+                            QStringList *sheetNamesOut)
 {
     QStringList names;
     const Format format = formatOf(file);
@@ -717,7 +718,7 @@ bool SheetReader::readSheet(const QString &file, const QString &name, SheetTable
         if (!xls.read(index, &grid, error))
             return false;
     } else if (format == Format::Xlsx || format == Format::Ods) {
-        if (!sheetNames(file, &names, error))
+        if (!name.isEmpty() && !sheetNames(file, &names, error))
             return false;
         const int index = name.isEmpty() ? 0 : int(names.indexOf(name));
         if (index < 0) {
@@ -725,14 +726,24 @@ bool SheetReader::readSheet(const QString &file, const QString &name, SheetTable
                 *error = QStringLiteral("工作簿中没有工作表“%1”").arg(name);
             return false;
         }
-        sheetName = names.at(index);
         Factory factory(index);
         if (!readOrcus(file, format, index, &factory, error))
             return false;
+        names = factory.names;
+        if (factory.sheets.empty()) {
+            if (error)
+                *error = QStringLiteral("工作簿中没有工作表");
+            return false;
+        }
+        sheetName = names.at(index);
         grid = std::move(factory.sheets[size_t(index)]->grid);
     } else {
         return sheetNames(file, &names, error);
     }
+    if (format == Format::Csv)
+        names = QStringList{sheetName};
+    if (sheetNamesOut)
+        *sheetNamesOut = names;
     toTable(grid, sheetName, out);
     return true;
 }

@@ -34,9 +34,12 @@ public:
     // cannot be read.
     static bool sheetNames(const QString &file, QStringList *names, QString *error);
 
-    // Reads the sheet of that name (the first sheet when name is empty).
-    // Returns false with *error set when the file or the sheet cannot be read.
-    static bool readSheet(const QString &file, const QString &name, SheetTable *out, QString *error);
+    // Reads the sheet of that name (the first sheet when name is empty), and
+    // gives the names of all sheets in *names when asked (the first sheet is
+    // read in one pass over the file). Returns false with *error set when the
+    // file or the sheet cannot be read.
+    static bool readSheet(const QString &file, const QString &name, SheetTable *out, QString *error,
+                          QStringList *names = nullptr);
 
     // Decodes CSV bytes: UTF-8 after a byte-order mark or when the bytes are
     // valid UTF-8, GBK otherwise.

@@ -79,7 +79,9 @@ void TestSheetReader::fixturesReadAlike()
     QVERIFY2(SheetReader::sheetNames(fixture(file), &names, &error), qPrintable(error));
     QCOMPARE(names, QStringList{sheet});
     SheetTable t;
-    QVERIFY2(SheetReader::readSheet(fixture(file), QString(), &t, &error), qPrintable(error));
+    QStringList namesWhileReading;
+    QVERIFY2(SheetReader::readSheet(fixture(file), QString(), &t, &error, &namesWhileReading), qPrintable(error));
+    QCOMPARE(namesWhileReading, names);
     QCOMPARE(t.name, sheet);
     QCOMPARE(t.headings, kHeadings);
     QCOMPARE(t.rows.size(), 4);

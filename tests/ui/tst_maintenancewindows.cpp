@@ -12,6 +12,7 @@
 #include "ui/common/MessageService.h"
 #include "ui/common/TdmData.h"
 #include "ui/maintenance/ImportModels.h"
+#include "ui/maintenance/MaintenanceShared.h"
 #include "ui/maintenance/TDlgSelectPath.h"
 #include "ui/maintenance/TFrmDataBack.h"
 #include "ui/maintenance/TFrmDataClear.h"
@@ -23,6 +24,8 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -50,6 +53,7 @@ private slots:
     void importWizardRunsThroughTheFourPages();
     void importWizardStopsAtTheFailingRow();
     void importWizardStaysOnAMissingFile();
+    void destructiveQuestionsDefaultToNo();
 
 private:
     Database &db() { return *m_dm->database(); }
@@ -456,6 +460,28 @@ void TestMaintenanceWindows::importWizardStaysOnAMissingFile()
     QFile::remove(TfrmExcelImport::samplePath());
     click(frm, "btnOpenSample");
     QCOMPARE(m_msg->texts().last(), QStringLiteral("例子Excel文件不存在，请检查！"));
+}
+
+// With the real message boxes: Enter on the question of a restore, a clearing
+// or an overwrite answers No.
+void TestMaintenanceWindows::destructiveQuestionsDefaultToNo()
+{
+    MessageService::install(nullptr);
+    QString shownText;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shownText = box->text();
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    poll.start();
+    QCOMPARE(AskDestructive(QStringLiteral("此操作将使上次备份以来的所有数据丢失，是否继续？")), int(AnswerNo));
+    poll.stop();
+    QCOMPARE(shownText, QStringLiteral("此操作将使上次备份以来的所有数据丢失，是否继续？"));
+    MessageService::install(m_msg);
 }
 
 QTEST_MAIN(TestMaintenanceWindows)

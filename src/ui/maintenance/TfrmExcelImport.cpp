@@ -338,21 +338,19 @@ void TfrmExcelImport::btnOpenFileClick()
 bool TfrmExcelImport::openWorkbook()
 {
     const QString file = m_edtFile->text().trimmed();
-    QStringList names;
-    QString error;
-    if (file.isEmpty() || !QFileInfo(file).isFile() || !SheetReader::sheetNames(file, &names, &error)) {
-        ShowMess(tr("请选择要导入的excel源文件！") + (error.isEmpty() ? QString() : QLatin1Char('\n') + error),
-                 MsgInformation);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        ShowMess(tr("请选择要导入的excel源文件！"), MsgInformation);
         return false;
     }
     m_openedFile = file;
-    m_cbbSheets->clear();
-    m_cbbSheets->addItems(names);
-    m_cbbSheets->setCurrentIndex(0);
-    if (!readChosenSheet(names.first())) {
+    QStringList names;
+    if (!readChosenSheet(QString(), &names)) {
         m_sheet->setSheet(SheetTable());
         return false;
     }
+    m_cbbSheets->clear();
+    m_cbbSheets->addItems(names);
+    m_cbbSheets->setCurrentIndex(0);
     return true;
 }
 
@@ -362,7 +360,7 @@ void TfrmExcelImport::sheetChosen(int index)
         readChosenSheet(m_cbbSheets->itemText(index));
 }
 
-bool TfrmExcelImport::readChosenSheet(const QString &name)
+bool TfrmExcelImport::readChosenSheet(const QString &name, QStringList *names)
 {
     // Reading a large workbook takes a while: it runs beside the window, which
     // shows a busy bar and may be stopped.
@@ -373,7 +371,7 @@ bool TfrmExcelImport::readChosenSheet(const QString &name)
     connect(&watcher, &QFutureWatcher<ReadResult>::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(QtConcurrent::run([file, name] {
         ReadResult r;
-        r.ok = SheetReader::readSheet(file, name, &r.sheet, &r.error);
+        r.ok = SheetReader::readSheet(file, name, &r.sheet, &r.error, &r.names);
         return r;
     }));
     if (!watcher.isFinished())
@@ -388,6 +386,8 @@ bool TfrmExcelImport::readChosenSheet(const QString &name)
         ShowMess(tr("请选择要导入的excel源文件！") + QLatin1Char('\n') + r.error, MsgInformation);
         return false;
     }
+    if (names)
+        *names = r.names;
     m_sheet->setSheet(std::move(r.sheet));
     return true;
 }

@@ -65,7 +65,7 @@ protected:
 
 private:
     bool openWorkbook();
-    bool readChosenSheet(const QString &name);
+    bool readChosenSheet(const QString &name, QStringList *names = nullptr);
     void showMapping();
     void buildPreview();
     void finish();
