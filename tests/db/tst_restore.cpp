@@ -151,15 +151,17 @@ void TestRestore::foreignFilesAreRefused()
         QCOMPARE(QDir(QFileInfo(db().spec().file).absolutePath()).entryList(QDir::Files), filesBefore);
 }
 
-// A backup of version 1: the list index of version 2 missing.
+// A backup of a database of version 1 is brought to the latest version.
 void TestRestore::olderBackupIsMigrated()
 {
-    addAsset("A1");
-    db().exec("drop index ix_assets_list");
-    db().exec("delete from schema_version where version > 1");
-    const QString file = backupFile();
-    // The database in use is current again.
-    Schema::migrate(db());
+    TestDatabase old(TestDatabase::Prepared::Empty);
+    QVERIFY2(old.ok(), qPrintable(old.error()));
+    Schema::migrate(old.db(), 1);
+    QCOMPARE(Schema::version(old.db()), 1);
+    old.db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('A1', '旧版本', 0)");
+    const QString file = m_dir.filePath("v1.back");
+    QString error;
+    QVERIFY2(Backup::backupTo(old.db(), file, &error), qPrintable(error));
     addAsset("B1");
 
     const RestoreService::Result r = RestoreService::restore(db(), file);
