@@ -4,6 +4,7 @@
 #include "db/DemoData.h"
 #include "db/DepreciationRun.h"
 #include "db/Schema.h"
+#include "io/MaintenanceCommands.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,7 +52,15 @@ int usage()
              "                 F_code,F_name,F_method,F_curMonths,F_curYears,F_ytMonths,F_curZJ,F_leijiZJ,F_endZJ\n"
              "  annual --year YYYY\n"
              "                 depreciation of every asset in each month of the year, as CSV:\n"
-             "                 F_code,F_name,F_method,F_1,...,F_12,F_NDzj\n";
+             "                 F_code,F_name,F_method,F_1,...,F_12,F_NDzj\n"
+             "  backup --to FILE\n"
+             "                 write a consistent backup of the database in use to FILE\n"
+             "  restore --from FILE\n"
+             "                 replace the database in use with the backup in FILE (only a backup of\n"
+             "                 this program is accepted; an older one is migrated)\n"
+             "  import --file PATH [--sheet NAME]\n"
+             "                 append the rows of a sheet (.xls, .xlsx, .ods or .csv; the first sheet\n"
+             "                 by default) to the register through the import mapping\n";
     err().flush();
     return 2;
 }
@@ -339,7 +348,25 @@ int main(int argc, char *argv[])
         rc = cmdInit(target.spec);
     else if (command == QLatin1String("info") && args.isEmpty())
         rc = cmdInfo(target.spec);
-    else if (command == QLatin1String("demo") || command == QLatin1String("depreciation")
+    else if (command == QLatin1String("backup") || command == QLatin1String("restore")
+             || command == QLatin1String("import")) {
+        QHash<QString, QString> options;
+        const QString main = command == QLatin1String("backup")    ? QStringLiteral("--to")
+                             : command == QLatin1String("restore") ? QStringLiteral("--from")
+                                                                   : QStringLiteral("--file");
+        QStringList allowed{main};
+        if (command == QLatin1String("import"))
+            allowed << QStringLiteral("--sheet");
+        if (!parseCommandOptions(args, allowed, &options) || !options.contains(main))
+            return usage();
+        const CommandStreams io{out(), err()};
+        if (command == QLatin1String("backup"))
+            rc = runBackupCommand(target.spec, options.value(main), io);
+        else if (command == QLatin1String("restore"))
+            rc = runRestoreCommand(target.spec, options.value(main), io);
+        else
+            rc = runImportCommand(target.spec, options.value(main), options.value(QStringLiteral("--sheet")), io);
+    } else if (command == QLatin1String("demo") || command == QLatin1String("depreciation")
              || command == QLatin1String("annual")) {
         QHash<QString, QString> options;
         QStringList allowed, required;
