@@ -1,4 +1,5 @@
 #include "TFrmLimitGl.h"
+#include "core/DeptScope.h"
 
 #include "EnterKeyNavigator.h"
 #include "TDLGselectDeptSTR.h"
@@ -251,7 +252,7 @@ bool TFrmLimitGl::loadOperator(int id)
     cbbDept->setEditText(q.value(3).toString());
     const int s = q.value(4).toInt();
     if (s == 2) {
-        cbeDeptQX->setText(q.value(5).toString());
+        cbeDeptQX->setText(DeptScope::readableDeptList(q.value(5).toString()));
         setScope(2);
     } else {
         cbeDeptQX->clear();
@@ -287,7 +288,8 @@ void TFrmLimitGl::btnSelectNoneClick()
 
 void TFrmLimitGl::btnDeptQXClick()
 {
-    cbeDeptQX->setText(TDLGselectDeptSTR::Execute(this, cbeDeptQX->text(), tr("部门选择 ")));
+    cbeDeptQX->setText(DeptScope::readableDeptList(
+        TDLGselectDeptSTR::Execute(this, DeptScope::deptListFromReadable(cbeDeptQX->text()), tr("部门选择 "))));
 }
 
 bool TFrmLimitGl::btnSaveClick()
@@ -314,7 +316,7 @@ bool TFrmLimitGl::btnSaveClick()
 
     const int s = scope();
     const QString dept = cbbDept->currentText().trimmed();
-    const QString deptQX = s == 2 ? cbeDeptQX->text().trimmed() : QString();
+    const QString deptQX = s == 2 ? DeptScope::deptListFromReadable(cbeDeptQX->text().trimmed()) : QString();
     const bool disabled = cbFlag->isChecked();
     // In edit mode an empty pair of password fields keeps the stored password.
     const bool setPassword = m_mode == NewMode || !edtPassWord->text().isEmpty();

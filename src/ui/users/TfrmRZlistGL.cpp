@@ -9,6 +9,7 @@
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
+#include "ui/common/DateTyping.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -73,6 +74,7 @@ TfrmRZlistGL::TfrmRZlistGL(QWidget *parent) : QDialog(parent)
     for (QDateEdit *d : {dtpFromDate, dtpToDate}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
+        EnableDateTyping(d);
         d->setEnabled(false);
         d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
     }
