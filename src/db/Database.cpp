@@ -82,7 +82,7 @@ bool Database::openConnection(QString *error)
         db.setUserName(m_spec.user);
         if (!m_spec.password.isEmpty())
             db.setPassword(m_spec.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        db.setConnectOptions(m_spec.driverOptions());
     }
     if (!db.isValid()) {
         if (error)

@@ -1,6 +1,7 @@
 #include "TdmData.h"
 
 #include "MessageService.h"
+#include "StartupReason.h"
 #include "core/AppPaths.h"
 #include "db/Schema.h"
 
@@ -47,7 +48,8 @@ ServerSettingsPrompt::Choice ServerSettingsPrompt::ask(Settings &s, const QStrin
     QDialog dlg;
     dlg.setWindowTitle(QObject::tr("连接数据库服务器"));
     auto *layout = new QVBoxLayout(&dlg);
-    auto *hint = new QLabel(QObject::tr("无法连接数据库服务器，请检查服务器设置：\n%1").arg(error));
+    auto *hint = new QLabel(error.isEmpty() ? QObject::tr("数据库服务器的设置：")
+                                            : QObject::tr("无法连接数据库服务器，请检查服务器设置：\n%1").arg(error));
     hint->setWordWrap(true);
     layout->addWidget(hint);
     auto *form = new QFormLayout;
@@ -158,6 +160,8 @@ bool TdmData::DataModuleCreate(StartupSplash *splash)
     m_settings.setFilePath(AppPaths::settingsFile());
     m_connected = false;
     m_db.reset();
+    QString declinedFile; // a folder without database where the user declined a new one
+    bool localFailed = false;
     for (;;) {
         const QString driver = m_settings.readString(QStringLiteral("database"), QStringLiteral("driver"));
         if (isServerDriver(driver)) {
@@ -170,15 +174,23 @@ bool TdmData::DataModuleCreate(StartupSplash *splash)
             // Fall through to the folder dialog of the local database.
         } else if (attemptSqlite(splash)) {
             return true;
+        } else {
+            localFailed = true;
         }
 
         if (splash)
             splash->closeSplash();
-        const QString picked = FileDialogService::instance().openFile(
+        // Say why first (unless the user has just declined a new database in that folder).
+        if (localFailed && databaseFile() != declinedFile)
+            ShowStartupReason(databaseFile());
+        localFailed = false;
+        const QString picked = FileDialogService::instance().fileOrFolder(
             nullptr, folderDialogTitle(), AppPaths::programFolder(), folderDialogFilter());
         if (picked.isEmpty())
             return false; // cancel ends the program silently
-        const QString folder = AppPaths::withTrailingSlash(QFileInfo(picked).absolutePath());
+        // A file stands for its folder; the dialog may also give the folder itself.
+        const QString folder = AppPaths::withTrailingSlash(QFileInfo(picked).isDir() ? QFileInfo(picked).absoluteFilePath()
+                                                                                     : QFileInfo(picked).absolutePath());
         m_settings.writeString(QStringLiteral("config"), QStringLiteral("ds"), folder);
         const QString file = folder + Schema::databaseFileName();
         if (!QFileInfo::exists(file)) {
@@ -191,6 +203,8 @@ bool TdmData::DataModuleCreate(StartupSplash *splash)
                     db.reset();
                 else
                     MessageService::instance().show(tr("新建数据库失败：%1").arg(error), MsgError);
+            } else {
+                declinedFile = file;
             }
         }
         if (splash)
@@ -211,6 +225,9 @@ bool TdmData::attemptSqlite(StartupSplash *splash)
     } else {
         m_db = Schema::openPrepared(ConnectionSpec::sqlite(file), &error);
     }
+    // A damaged file is not used: its reason is shown before the folder dialog.
+    if (m_db && !DatabaseCheck::integrityProblems(*m_db, true).isEmpty())
+        m_db.reset();
     watchConnection(m_db.get());
     if (!m_db) {
         qWarning("Toreval: cannot open %s: %s", qPrintable(file), qPrintable(error));
@@ -227,12 +244,7 @@ bool TdmData::attemptServer(StartupSplash *splash, bool *useLocal)
     *useLocal = false;
     for (;;) {
         const QString sec = QStringLiteral("database");
-        ConnectionSpec spec;
-        spec.engine = Engine::PostgreSQL;
-        spec.host = m_settings.readString(sec, QStringLiteral("host"), QStringLiteral("localhost")).trimmed();
-        spec.port = m_settings.readInteger(sec, QStringLiteral("port"), 5432);
-        spec.dbname = m_settings.readString(sec, QStringLiteral("dbname"), QStringLiteral("toreval")).trimmed();
-        spec.user = m_settings.readString(sec, QStringLiteral("user")).trimmed();
+        const ConnectionSpec spec = ConnectionSpec::fromSettings(m_settings);
         if (splash)
             splash->setLabel(tr("正在连接数据库 ....."));
         QString error;
@@ -265,12 +277,33 @@ bool TdmData::attemptServer(StartupSplash *splash, bool *useLocal)
 
 void TdmData::ReconnectCommand(QWidget *parent)
 {
-    const QString picked = FileDialogService::instance().openFile(parent, folderDialogTitle(),
-                                                                  AppPaths::programFolder(), folderDialogFilter());
+    if (isServerDriver(m_settings.readString(QStringLiteral("database"), QStringLiteral("driver")))) {
+        // A server is in use: its settings are what can be changed.
+        const QString sec = QStringLiteral("database");
+        const ConnectionSpec spec = ConnectionSpec::fromSettings(m_settings);
+        ServerSettingsPrompt::Settings s{spec.host, spec.port, spec.dbname, spec.user};
+        const auto choice = ServerSettingsPrompt::instance().ask(s, QString());
+        if (choice == ServerSettingsPrompt::Cancel)
+            return;
+        if (choice == ServerSettingsPrompt::Retry) {
+            m_settings.writeString(sec, QStringLiteral("host"), s.host);
+            m_settings.writeInteger(sec, QStringLiteral("port"), s.port);
+            m_settings.writeString(sec, QStringLiteral("dbname"), s.dbname);
+            m_settings.writeString(sec, QStringLiteral("user"), s.user);
+            MessageService::instance().show(tr("数据库服务器的设置已保存，重新启动程序后生效。"), MsgInformation, parent);
+            return;
+        }
+        // The local database instead: its folder is asked below.
+    }
+    const QString picked = FileDialogService::instance().fileOrFolder(parent, folderDialogTitle(),
+                                                                      AppPaths::programFolder(), folderDialogFilter());
     if (picked.isEmpty())
         return;
+    const QFileInfo info(picked);
     m_settings.writeString(QStringLiteral("config"), QStringLiteral("ds"),
-                           AppPaths::withTrailingSlash(QFileInfo(picked).absolutePath()));
+                           AppPaths::withTrailingSlash(info.isDir() ? info.absoluteFilePath() : info.absolutePath()));
+    if (isServerDriver(m_settings.readString(QStringLiteral("database"), QStringLiteral("driver"))))
+        m_settings.writeString(QStringLiteral("database"), QStringLiteral("driver"), QStringLiteral("sqlite"));
 }
 
 } // namespace toreval

@@ -108,6 +108,8 @@ public:
     // "export" folder and opens it with the desktop's spreadsheet program (or
     // tells where the file is).
     void ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool visible = true);
+    // A grid caption as a spreadsheet column title (without padding blanks).
+    static QString exportCaption(const QString &caption);
     static void setOpenExportedFiles(bool open); // tests: never start a program
     static QString lastExportFile();
     void PrintGrid(DataGrid *grid, const QString &title, int option, const QString &footer,

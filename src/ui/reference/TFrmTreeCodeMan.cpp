@@ -8,6 +8,7 @@
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
+#include "ui/common/AccessKeys.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -121,6 +122,7 @@ TFrmTreeCodeMan::TFrmTreeCodeMan(QWidget *parent) : QDialog(parent)
     }
     buttons->addStretch(1);
     middle->addLayout(buttons);
+    BindToolButtonAccessKeys(this);
     layout->addLayout(middle, 1);
 
     m_bottom = new QWidget(this);

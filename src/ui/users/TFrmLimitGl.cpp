@@ -1,4 +1,5 @@
 #include "TFrmLimitGl.h"
+#include "core/DeptScope.h"
 
 #include "EnterKeyNavigator.h"
 #include "TDLGselectDeptSTR.h"
@@ -258,7 +259,7 @@ bool TFrmLimitGl::loadOperator(int id)
     Mem1->setPlainText(op->mem);
     cbbDept->setEditText(op->dept);
     if (op->deptScope == 2) {
-        cbeDeptQX->setText(op->permittedDepts);
+        cbeDeptQX->setText(DeptScope::readableDeptList(op->permittedDepts));
         setScope(2);
     } else {
         cbeDeptQX->clear();
@@ -289,7 +290,8 @@ void TFrmLimitGl::btnSelectNoneClick()
 
 void TFrmLimitGl::btnDeptQXClick()
 {
-    cbeDeptQX->setText(TDLGselectDeptSTR::Execute(this, cbeDeptQX->text(), tr("部门选择 ")));
+    cbeDeptQX->setText(DeptScope::readableDeptList(
+        TDLGselectDeptSTR::Execute(this, DeptScope::deptListFromReadable(cbeDeptQX->text()), tr("部门选择 "))));
 }
 
 bool TFrmLimitGl::btnSaveClick()
@@ -324,7 +326,7 @@ bool TFrmLimitGl::btnSaveClick()
 
     const int s = scope();
     const QString dept = cbbDept->currentText().trimmed();
-    const QString deptQX = s == 2 ? cbeDeptQX->text().trimmed() : QString();
+    const QString deptQX = s == 2 ? DeptScope::deptListFromReadable(cbeDeptQX->text().trimmed()) : QString();
     const bool disabled = cbFlag->isChecked();
     // In edit mode an empty pair of password fields keeps the stored password.
     const bool setPassword = m_mode == NewMode || !edtPassWord->text().isEmpty();

@@ -1,4 +1,5 @@
 #include "TfrmOperGl.h"
+#include "core/DeptScope.h"
 
 #include "Rights.h"
 #include "TFrmLimitGl.h"
@@ -123,7 +124,8 @@ void TfrmOperGl::showCurrent()
     const int scope = has ? DBGridEh1->currentValue(QStringLiteral("F_deptFlag")).toInt() : 0;
     for (int i = 0; i < 3; ++i)
         rbScope[i]->setChecked(has && scope == i);
-    edtDeptQX->setText(has ? DBGridEh1->currentValue(QStringLiteral("F_deptQX")).toString() : QString());
+    edtDeptQX->setText(has ? DeptScope::readableDeptList(DBGridEh1->currentValue(QStringLiteral("F_deptQX")).toString())
+                           : QString());
     edtDeptQX->setVisible(has && scope == 2);
 }
 

@@ -11,6 +11,7 @@
 #include "db/LogStore.h"
 #include "ui/common/StoreAccess.h"
 #include "ui/common/TdmData.h"
+#include "ui/common/DateTyping.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -75,6 +76,7 @@ TfrmRZlistGL::TfrmRZlistGL(QWidget *parent) : QDialog(parent)
     for (QDateEdit *d : {dtpFromDate, dtpToDate}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
+        EnableDateTyping(d);
         d->setEnabled(false);
         d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
     }
