@@ -9,7 +9,7 @@
 #include "ui/common/GridPrinter.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/TdmData.h"
-#include "ui/reference/TFrmDispFieldXZ.h"
+#include "ui/common/TFrmDispFieldXZ.h"
 #include "ui/reference/TfrmRowArrangeGl.h"
 
 #include <QAbstractItemModelTester>

@@ -8,7 +8,13 @@
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/TdmData.h"
+#include "ui/records/TDLGassetXZ.h"
+#include "ui/records/TfrmAssetDelTj.h"
+#include "ui/reference/TextPromptService.h"
 #include "ui/register/TFrmMain.h"
+#include "ui/statistics/TfrmAssetNDzjtj.h"
+#include "ui/statistics/TfrmAssetZjtj.h"
+#include "ui/users/TfrmRZlistGL.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -49,6 +58,12 @@ private slots:
     void recordTabsFollowTheCurrentAsset();
     void clearEmptyImportedRows();
     void summaryOfTheCurrentAsset();
+    void rightClickOnEveryGridOfEveryWindow();
+    void reloginRerunsTheListAndShowsTheOperator();
+    void refreshFollowsANewLogin();
+    void batchCategoryChangeNeedsASelection();
+    void batchCategoryChangeKeepsSiblingsApart();
+    void extraHeightGoesToTheAssetGrid();
 
 private:
     void addAsset(const QString &code, const QString &name, const QString &type, const QString &dept,
@@ -547,6 +562,161 @@ void TestMainWindow::summaryOfTheCurrentAsset()
     // The empty build date gives no line.
     for (const QString &l : lines)
         QVERIFY(!l.startsWith(QStringLiteral("  出厂日期:")));
+}
+
+namespace {
+
+// Right-clicks the body of every data grid of the window, on an empty and on a filled list,
+// and closes the pop-up menu that opens. Returns the number of grids clicked.
+int rightClickEveryGrid(QWidget *window)
+{
+    int n = 0;
+    for (DataGrid *grid : window->findChildren<DataGrid *>()) {
+        QWidget *viewport = grid->view()->viewport();
+        const QPoint pos(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+        QApplication::sendEvent(viewport, &event);
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+void TestMainWindow::rightClickOnEveryGridOfEveryWindow()
+{
+    makeWindow();
+    m_main->resize(1200, 800);
+    m_main->show();
+    // On empty lists first, then with a row in the asset grid.
+    for (int pass = 0; pass < 2; ++pass) {
+        m_main->RunAssetQuery();
+        for (int tab = 1; tab <= 7; ++tab) {
+            m_main->showTab(tab);
+            QCOMPARE(rightClickEveryGrid(m_main), 6); // the asset grid and five record grids
+        }
+        if (pass == 0)
+            addAsset("A-1", "电脑", "\\\\办公设备", "财务科");
+    }
+    // The pop-up menus still hold their entries and the grids their own actions.
+    QVERIFY(!m_main->assetGrid()->popupMenu()->actions().isEmpty());
+    QVERIFY(m_main->recordGrid(1)->findChild<QAction *>("actSaveLayout"));
+
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.emplace_back(new TfrmAssetDelTj(m_main));
+    windows.emplace_back(new TfrmAssetZjtj(m_main));
+    windows.emplace_back(new TfrmAssetNDzjtj(m_main));
+    windows.emplace_back(new TDLGassetXZ(m_main));
+    windows.emplace_back(new TfrmRZlistGL(m_main));
+    for (auto &w : windows) {
+        w->show();
+        QVERIFY2(rightClickEveryGrid(w.get()) > 0, w->metaObject()->className());
+        w->close();
+    }
+}
+
+void TestMainWindow::reloginRerunsTheListAndShowsTheOperator()
+{
+    addAsset("A-1", "电脑", "\\\\办公设备", "财务科");
+    addAsset("A-2", "电脑", "\\\\办公设备", "设备科");
+    makeWindow();
+    m_main->RunAssetQuery();
+    QCOMPARE(listedCodes(), QStringList({"A-1", "A-2"}));
+    auto *panel = m_main->statusBar()->findChild<QLabel *>("StatusPanel2");
+    QVERIFY(panel);
+    QCOMPARE(panel->text().trimmed(), QStringLiteral("admin"));
+    TFrmMain::setReloginHandler([](TFrmMain *) {
+        LoginState &ls = LoginState::instance();
+        ls.CurrentOperator = QStringLiteral("clerk");
+        ls.DeptScope = DeptScope::OwnDept;
+        ls.OperatorDept = QStringLiteral("设备科");
+        return true;
+    });
+    auto *relogin = m_main->findChild<QAction *>("miRelogin");
+    QVERIFY(relogin);
+    relogin->trigger();
+    TFrmMain::setReloginHandler({});
+    QCOMPARE(listedCodes(), QStringList({"A-2"}));
+    QCOMPARE(panel->text().trimmed(), QStringLiteral("clerk"));
+}
+
+void TestMainWindow::refreshFollowsANewLogin()
+{
+    addAsset("A-1", "电脑", "\\\\办公设备", "财务科");
+    addAsset("A-2", "电脑", "\\\\办公设备", "设备科");
+    makeWindow();
+    m_main->RunAssetQuery();
+    m_main->assetGrid()->setCurrentRow(1);
+    LoginState &ls = LoginState::instance();
+    ls.DeptScope = DeptScope::ListedDepts;
+    ls.PermittedDepts = QStringLiteral("'设备科'");
+    m_main->Refresh();
+    QCOMPARE(listedCodes(), QStringList({"A-2"}));
+    QCOMPARE(m_main->assetGrid()->currentValue("F_code").toString(), QStringLiteral("A-2"));
+}
+
+void TestMainWindow::batchCategoryChangeNeedsASelection()
+{
+    addAsset("A-1", "电脑", "\\\\办公设备", "财务科");
+    addAsset("A-2", "电脑", "\\\\办公设备", "设备科");
+    makeWindow();
+    m_main->RunAssetQuery();
+    auto prompts = std::make_shared<ScriptedTextPromptService>();
+    TextPromptService::install(prompts);
+    // The current row alone is no selection.
+    m_main->assetGrid()->view()->selectionModel()->clearSelection();
+    QCOMPARE(m_main->assetGrid()->currentRow(), 0);
+    prompts->answers << QStringLiteral("\\\\运输设备");
+    m_main->BatchChangeCategory();
+    QVERIFY(m_msg->texts().contains(QStringLiteral("请选择需要更改资产类型的资产资料！")));
+    Database &db = *m_data->database();
+    QCOMPARE(db.scalar("select count(*) from t_Assets where F_type = ?", {QStringLiteral("\\\\运输设备")}).toInt(), 0);
+
+    m_msg->clear();
+    m_main->assetGrid()->selectRows({0, 1});
+    prompts->answers << QStringLiteral("\\\\运输设备");
+    m_main->BatchChangeCategory();
+    QVERIFY(!m_msg->texts().contains(QStringLiteral("请选择需要更改资产类型的资产资料！")));
+    QCOMPARE(db.scalar("select count(*) from t_Assets where F_type = ?", {QStringLiteral("\\\\运输设备")}).toInt(), 2);
+    TextPromptService::install(nullptr);
+}
+
+void TestMainWindow::batchCategoryChangeKeepsSiblingsApart()
+{
+    Database &db = *m_data->database();
+    db.exec("insert into t_treecode(F_code, F_name, F_likecode, F_flag) values('003','电脑','\\\\电脑','type')");
+    db.exec("insert into t_treecode(F_code, F_name, F_likecode, F_flag) values('004','电脑配件','\\\\电脑配件','type')");
+    addAsset("C-1", "主机", "\\\\电脑", "财务科");
+    addAsset("C-2", "鼠标", "\\\\电脑配件", "财务科");
+    makeWindow();
+    auto *tree = m_main->findChild<QTreeWidget *>("tvTree");
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    QTreeWidgetItem *computers = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == QStringLiteral("电脑"))
+            computers = root->child(i);
+    QVERIFY(computers);
+    tree->setCurrentItem(computers);
+    m_main->RunAssetQuery();
+    QCOMPARE(listedCodes(), QStringList({"C-1"}));
+}
+
+void TestMainWindow::extraHeightGoesToTheAssetGrid()
+{
+    makeWindow();
+    m_main->resize(1000, 600);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QWidget *records = m_main->findChild<QWidget *>("pnlRecords");
+    QVERIFY(records);
+    const int recordHeight = records->height();
+    const int gridHeight = m_main->assetGrid()->height();
+    m_main->resize(1000, 900);
+    QApplication::processEvents();
+    QTRY_VERIFY(m_main->assetGrid()->height() > gridHeight + 200);
+    QCOMPARE(records->height(), recordHeight);
 }
 
 QTEST_MAIN(TestMainWindow)

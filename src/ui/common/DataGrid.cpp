@@ -5,7 +5,7 @@
 #include "GridModel.h"
 #include "GridTableView.h"
 #include "TdmData.h"
-#include "ui/reference/TFrmDispFieldXZ.h"
+#include "ui/common/TFrmDispFieldXZ.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -131,10 +131,14 @@ DataGrid::DataGrid(QWidget *parent) : QFrame(parent)
             [this](const QPoint &pos) { onContextMenu(m_header->mapToGlobal(pos)); });
 
     m_menu = new QMenu(this);
-    m_actChoose = m_menu->addAction(tr("显示字段列表"));
+    // The grid owns its own actions, so a window that replaces the menu's entries
+    // (QMenu::clear) never deletes what the grid still uses.
+    m_actChoose = new QAction(tr("显示字段列表"), this);
     m_actChoose->setObjectName(QStringLiteral("actChooseColumns"));
-    m_actSave = m_menu->addAction(tr("保存当前设置"));
+    m_actSave = new QAction(tr("保存当前设置"), this);
     m_actSave->setObjectName(QStringLiteral("actSaveLayout"));
+    m_menu->addAction(m_actChoose);
+    m_menu->addAction(m_actSave);
     connect(m_actChoose, &QAction::triggered, this, &DataGrid::chooseColumns);
     connect(m_actSave, &QAction::triggered, this, &DataGrid::saveLayout);
 
@@ -493,10 +497,7 @@ QList<int> DataGrid::selectedRows() const
         for (int row = r.top(); row <= r.bottom(); ++row)
             rows.insert(row);
     }
-    QList<int> out(rows.begin(), rows.end());
-    if (out.isEmpty() && currentRow() >= 0)
-        out << currentRow();
-    return out;
+    return QList<int>(rows.begin(), rows.end());
 }
 
 QVariantList DataGrid::selectedRowValues(const QString &fieldName) const

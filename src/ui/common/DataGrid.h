@@ -94,7 +94,7 @@ public:
     void setCurrentRow(int row);
     QVariant currentValue(const QString &fieldName) const;
     QSqlRecord currentRecord() const;
-    QList<int> selectedRows() const; // ascending; the current row when nothing is selected
+    QList<int> selectedRows() const; // ascending; empty when no row is selected
     QVariantList selectedRowValues(const QString &fieldName) const;
     void selectRows(const QList<int> &rows);
     void selectAll();

@@ -6,7 +6,7 @@
 #include "GridPrinter.h"
 #include "MessageService.h"
 #include "db/GridLayoutStore.h"
-#include "ui/reference/TFrmDispFieldXZ.h"
+#include "ui/common/TFrmDispFieldXZ.h"
 
 
 namespace toreval {

@@ -1,7 +1,8 @@
 #include "TDLGassetXZ.h"
 
 #include "TfrmAssetEdit.h"
-#include "db/Dialect.h"
+#include "core/AssetFilter.h"
+#include "db/AssetStore.h"
 #include "ui/common/AssetColumns.h"
 #include "ui/common/CategoryNode.h"
 #include "ui/common/DataGrid.h"
@@ -169,31 +170,23 @@ void TDLGassetXZ::RefreshGrid()
     TdmData *dm = TdmData::instance();
     if (!node || !dm || !dm->database())
         return;
-    QString sql = QStringLiteral("select * from T_Assets where (F_delFlag = 0) ");
-    QVariantList values;
+    AssetFilter filter;
+    filter.orderBy = QStringLiteral("F_code,F_type");
     // Typed texts are values; quotes, '%' and '_' in them match themselves.
     const QString code = edtCode->text().trimmed();
-    if (!code.isEmpty()) {
-        sql += QStringLiteral("and F_code Like ?") + Dialect::likeEscapeClause();
-        values << Dialect::escapeLike(code) + QStringLiteral("%");
-    }
+    if (!code.isEmpty())
+        filter.criteria << AssetCriterion{QStringLiteral("F_code"), AssetCriterion::StartsWith, code};
     const QString name = edtName->text().trimmed();
-    if (!name.isEmpty()) {
-        sql += QStringLiteral("and F_name like ?") + Dialect::likeEscapeClause();
-        values << QStringLiteral("%") + Dialect::escapeLike(name) + QStringLiteral("%");
-    }
+    if (!name.isEmpty())
+        filter.criteria << AssetCriterion{QStringLiteral("F_name"), AssetCriterion::Contains, name};
     const QString spec = edtSpec->text().trimmed();
-    if (!spec.isEmpty()) {
-        sql += QStringLiteral("and F_spec Like ?") + Dialect::likeEscapeClause();
-        values << QStringLiteral("%") + Dialect::escapeLike(spec) + QStringLiteral("%");
-    }
+    if (!spec.isEmpty())
+        filter.criteria << AssetCriterion{QStringLiteral("F_spec"), AssetCriterion::Contains, spec};
     const tNodeData data = nodeData(node);
-    if (data.level > 0) {
-        sql += QStringLiteral("and F_type like ?") + Dialect::likeEscapeClause();
-        values << Dialect::escapeLike(data.likecode) + QStringLiteral("%");
-    }
-    sql += QStringLiteral("order by F_code,F_type");
-    dm->OpenQuery(sql, values, DBGridEh1);
+    if (data.level > 0)
+        filter.categoryPath = data.likecode;
+    const BoundStatement st = AssetStore::listStatement(filter);
+    dm->OpenQuery(st.sql, st.values, DBGridEh1);
 }
 
 void TDLGassetXZ::BitBtn4Click()

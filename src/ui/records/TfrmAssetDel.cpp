@@ -1,7 +1,10 @@
 #include "TfrmAssetDel.h"
 
 #include "core/EmptyDate.h"
+#include "db/AssetStore.h"
+#include "db/DbError.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DeptBox.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
@@ -209,14 +212,7 @@ bool TfrmAssetDel::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmAssetDel::refillDelTypes()
 {
-    TdmData *dm = TdmData::instance();
-    if (!dm || !dm->database())
-        return;
-    const QString text = cbbDelType->currentText();
-    dm->FillComboBox(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'deltype' "
-                                    "order by F_name"),
-                     cbbDelType);
-    cbbDelType->setEditText(text);
+    fillCodeListBox(cbbDelType, QStringLiteral("deltype"));
 }
 
 void TfrmAssetDel::Button2Click()
@@ -237,11 +233,8 @@ void TfrmAssetDel::Button2Click()
         if (!db || !db->isOpen())
             throw DbError(QStringLiteral("数据库未连接"));
         // Always the asset the window shows, by its F_ID.
-        QSqlQuery q = db->exec(QStringLiteral("update t_Assets set F_delDate = ?, F_delType = ?, F_delReason = ?, "
-                                              "F_delFlag = 1 where F_ID = ?"),
-                               {dtpDelDate->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                cbbDelType->currentText().trimmed(), Memo1->toPlainText(), m_assetId});
-        if (q.numRowsAffected() < 1) {
+        if (!AssetStore(*db).scrap(m_assetId, dtpDelDate->date(), cbbDelType->currentText().trimmed(),
+                                   Memo1->toPlainText())) {
             ShowMess(tr("当前资产已不存在，无法清理！"), MsgWarning);
             m_deleted = true;
             updateButtons();

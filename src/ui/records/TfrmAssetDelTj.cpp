@@ -2,9 +2,12 @@
 
 #include "CheckedDateEdit.h"
 #include "core/Product.h"
-#include "db/Dialect.h"
+#include "core/AssetFilter.h"
+#include "db/AssetStore.h"
 #include "ui/common/ListToolBar.h"
+#include "ui/common/ListWindow.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DeptBox.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
@@ -61,33 +64,13 @@ QList<GridColumn> defaultColumns()
 
 } // namespace
 
-TfrmAssetDelTj::TfrmAssetDelTj(QWidget *parent) : QDialog(parent)
+TfrmAssetDelTj::TfrmAssetDelTj(QWidget *parent)
+    : ListWindow(Setup{QStringLiteral("frmAssetDelTj"), tr("固定资产清理统计"), QStringLiteral("assetdeltj"), tr("删除"),
+                       {150, 150, 120, 50}},
+                 parent)
 {
-    setObjectName(QStringLiteral("frmAssetDelTj"));
-    setWindowTitle(tr("固定资产清理统计"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    m_toolBar = new ListToolBar(this, tr("删除"));
-    tbQuery = m_toolBar->tbQuery;
-    tbDel = m_toolBar->tbDel;
-    tbFirst = m_toolBar->tbFirst;
-    tbPrior = m_toolBar->tbPrior;
-    tbNext = m_toolBar->tbNext;
-    tbLast = m_toolBar->tbLast;
-    tbPrint = m_toolBar->tbPrint;
-    tbSet = m_toolBar->tbSet;
-    tbExpert = m_toolBar->tbExpert;
-    tbExit = m_toolBar->tbExit;
-    root->addWidget(m_toolBar);
-
     // Filter panel.
-    auto *filter = new QWidget(this);
-    filter->setObjectName(QStringLiteral("pnlFilter"));
+    QWidget *filter = filterPanel();
     auto *fg = new QGridLayout(filter);
     fg->setContentsMargins(8, 6, 8, 6);
     fg->setHorizontalSpacing(6);
@@ -139,45 +122,13 @@ TfrmAssetDelTj::TfrmAssetDelTj(QWidget *parent) : QDialog(parent)
     for (int c : {1, 3, 5})
         fg->setColumnStretch(c, 1);
     fg->setColumnStretch(6, 1);
-    root->addWidget(filter);
-
-    DBGridEh1 = new DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setColumns(defaultColumns());
-    DBGridEh1->setLayoutKey(QStringLiteral("assetdeltj"));
-    DBGridEh1->setFooterVisible(true);
-    // "保存当前设置" asks first.
-    disconnect(DBGridEh1->saveLayoutAction(), &QAction::triggered, DBGridEh1, nullptr);
-    connect(DBGridEh1->saveLayoutAction(), &QAction::triggered, this, &TfrmAssetDelTj::saveLayoutAsked);
-    root->addWidget(DBGridEh1, 1);
 
-    auto *status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("StatusBar1"));
-    status->setSizeGripEnabled(false);
-    const int widths[4] = {150, 150, 120, 50};
-    for (int i = 0; i < 4; ++i) {
-        m_panels[i] = new QLabel(status);
-        m_panels[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
-        m_panels[i]->setMinimumWidth(widths[i]);
-        if (i == 3) {
-            m_panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            status->addPermanentWidget(m_panels[i]);
-        } else {
-            status->addWidget(m_panels[i]);
-        }
-    }
-    root->addWidget(status);
-
-    connect(tbQuery, &QAction::triggered, this, &TfrmAssetDelTj::tbQueryClick);
-    connect(tbDel, &QAction::triggered, this, &TfrmAssetDelTj::tbDelClick);
-    connect(tbFirst, &QAction::triggered, this, &TfrmAssetDelTj::tbFirstClick);
-    connect(tbPrior, &QAction::triggered, this, &TfrmAssetDelTj::tbPriorClick);
-    connect(tbNext, &QAction::triggered, this, &TfrmAssetDelTj::tbNextClick);
-    connect(tbLast, &QAction::triggered, this, &TfrmAssetDelTj::tbLastClick);
-    connect(tbPrint, &QAction::triggered, this, &TfrmAssetDelTj::tbPrintClick);
-    connect(tbSet, &QAction::triggered, this, &TfrmAssetDelTj::tbSetClick);
-    connect(tbExpert, &QAction::triggered, this, &TfrmAssetDelTj::tbExpertClick);
-    connect(tbExit, &QAction::triggered, this, &QDialog::reject);
+    connect(m_toolBar->tbQuery, &QAction::triggered, this, &TfrmAssetDelTj::tbQueryClick);
+    connect(m_toolBar->tbDel, &QAction::triggered, this, &TfrmAssetDelTj::tbDelClick);
+    connect(m_toolBar->tbPrint, &QAction::triggered, this, &TfrmAssetDelTj::tbPrintClick);
+    connect(m_toolBar->tbSet, &QAction::triggered, this, &TfrmAssetDelTj::tbSetClick);
+    connect(m_toolBar->tbExpert, &QAction::triggered, this, &TfrmAssetDelTj::tbExpertClick);
     connect(SpeedButton3, &QToolButton::clicked, this, [this] {
         edttype->setText(TFrmTreeCodeMan::PickCategory(this, edttype->text()));
     });
@@ -189,35 +140,13 @@ TfrmAssetDelTj::TfrmAssetDelTj(QWidget *parent) : QDialog(parent)
     dtpToDate->setDate(today);
     dtpFromDate->setChecked(false);
     dtpToDate->setChecked(false);
-    m_panels[3]->setText(PublisherName() + QStringLiteral("  "));
-    TdmData *dm = TdmData::instance();
-    if (dm && dm->database())
-        dm->LoadGridLayout(DBGridEh1, QStringLiteral("assetdeltj"));
+    setPanelText(3, PublisherName() + QStringLiteral("  "));
+    loadGridLayout();
     EnableQueryButtons(this, false);
-    tbDel->setEnabled(false);
-    tbDel->setVisible(LoginState::instance().CurrentOperator.trimmed().compare(QLatin1String("admin"),
+    m_toolBar->tbDel->setEnabled(false);
+    m_toolBar->tbDel->setVisible(LoginState::instance().CurrentOperator.trimmed().compare(QLatin1String("admin"),
                                                                                  Qt::CaseInsensitive) == 0);
-    const LoginState &ls = LoginState::instance();
-    if (ls.DeptScope == DeptScope::OwnDept) {
-        cbbUseDept->addItem(ls.OperatorDept);
-        cbbUseDept->setEditText(ls.OperatorDept);
-        cbbUseDept->setEnabled(false);
-        cbbUseDept->setFocusPolicy(Qt::NoFocus);
-        QPalette p = cbbUseDept->palette();
-        p.setColor(QPalette::Base, QColor(0, 255, 255));
-        p.setColor(QPalette::Button, QColor(0, 255, 255));
-        cbbUseDept->setPalette(p);
-    } else if (dm && dm->database()) {
-        QString sql = QStringLiteral("select distinct F_name from t_code where (F_name <> '') and (F_type = 'usedept') ");
-        QVariantList values;
-        if (ls.DeptScope == DeptScope::ListedDepts) {
-            const ScopeCriteria scope = ls.scopeCriteria(QStringLiteral("F_name"));
-            sql += scope.clause();
-            values = scope.values();
-        }
-        dm->FillComboBox(sql + QStringLiteral("order by F_name"), cbbUseDept, values);
-        cbbUseDept->setEditText(QString());
-    }
+    fillDeptBoxByScope(cbbUseDept);
     ApplyImeName(this);
     resize(1000, 620);
 }
@@ -229,10 +158,6 @@ void TfrmAssetDelTj::Execute(QWidget *parent)
     frm.exec();
 }
 
-bool TfrmAssetDelTj::listEmpty() const
-{
-    return !DBGridEh1->isOpen() || DBGridEh1->rowCount() == 0;
-}
 
 void TfrmAssetDelTj::tbQueryClick()
 {
@@ -240,50 +165,40 @@ void TfrmAssetDelTj::tbQueryClick()
     if (!dm || !dm->database())
         return;
     EnableQueryButtons(this, true);
-    tbDel->setEnabled(true);
+    m_toolBar->tbDel->setEnabled(true);
 
-    QString sql = QStringLiteral("select * from t_Assets where (F_delFlag = 1) ");
-    QVariantList values;
-    if (dtpFromDate->isChecked()) {
-        sql += QStringLiteral("and F_delDate >= ? ");
-        values << dtpFromDate->date().toString(QStringLiteral("yyyy-MM-dd"));
+    AssetFilter filter;
+    filter.scrapped = AssetFilter::Scrapped::Only;
+    filter.orderBy = QStringLiteral("F_Code");
+    if (dtpFromDate->isChecked())
+        filter.criteria << AssetCriterion{QStringLiteral("F_delDate"), AssetCriterion::AtLeast,
+                                          dtpFromDate->date().toString(QStringLiteral("yyyy-MM-dd"))};
+    if (dtpToDate->isChecked())
+        filter.criteria << AssetCriterion{QStringLiteral("F_delDate"), AssetCriterion::AtMost,
+                                          dtpToDate->date().toString(QStringLiteral("yyyy-MM-dd"))};
+    {
+        const LoginState &ls = LoginState::instance();
+        filter.scope = DeptScope(ls.DeptScope, ls.OperatorDept, ls.PermittedDepts);
     }
-    if (dtpToDate->isChecked()) {
-        sql += QStringLiteral("and F_delDate <= ? ");
-        values << dtpToDate->date().toString(QStringLiteral("yyyy-MM-dd"));
-    }
-    const ScopeCriteria scope = LoginState::instance().scopeCriteria(QStringLiteral("F_useDept"));
-    sql += scope.clause();
-    values += scope.values();
     // Typed texts are values; quotes, '%' and '_' in them match themselves.
     const QString code = edtcode->text().trimmed();
-    if (!code.isEmpty()) {
-        sql += QStringLiteral("and F_code like ?") + Dialect::likeEscapeClause();
-        values << QStringLiteral("%") + Dialect::escapeLike(code) + QStringLiteral("%");
-    }
+    if (!code.isEmpty())
+        filter.criteria << AssetCriterion{QStringLiteral("F_code"), AssetCriterion::Contains, code};
     const QString name = edtName->text().trimmed();
-    if (!name.isEmpty()) {
-        sql += QStringLiteral("and F_name like ?") + Dialect::likeEscapeClause();
-        values << QStringLiteral("%") + Dialect::escapeLike(name) + QStringLiteral("%");
-    }
+    if (!name.isEmpty())
+        filter.criteria << AssetCriterion{QStringLiteral("F_name"), AssetCriterion::Contains, name};
     const QString dept = cbbUseDept->currentText().trimmed();
-    if (!dept.isEmpty()) {
-        sql += QStringLiteral("And F_useDept Like ?") + Dialect::likeEscapeClause();
-        values << Dialect::escapeLike(dept) + QStringLiteral("%");
-    }
-    const QString type = edttype->text().trimmed();
-    if (!type.isEmpty()) {
-        sql += QStringLiteral("And F_type Like ?") + Dialect::likeEscapeClause();
-        values << Dialect::escapeLike(type) + QStringLiteral("%");
-    }
-    sql += QStringLiteral("Order By F_Code");
-    dm->OpenQuery(sql, values, DBGridEh1);
-    m_panels[2]->setText(tr("记录数/") + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
+    if (!dept.isEmpty())
+        filter.criteria << AssetCriterion{QStringLiteral("F_useDept"), AssetCriterion::StartsWith, dept};
+    filter.setCategoryText(edttype->text(), AssetCriterion::StartsWith);
+    const BoundStatement st = AssetStore::listStatement(filter);
+    dm->OpenQuery(st.sql, st.values, DBGridEh1);
+    setPanelText(2, tr("记录数/") + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
 }
 
 void TfrmAssetDelTj::tbDelClick()
 {
-    if (!tbDel->isVisible() || listEmpty() || DBGridEh1->currentRow() < 0)
+    if (!m_toolBar->tbDel->isVisible() || listEmpty() || DBGridEh1->currentRow() < 0)
         return;
     if (LoginState::instance().CurrentOperator.trimmed().compare(QLatin1String("admin"), Qt::CaseInsensitive) != 0)
         return;
@@ -299,28 +214,12 @@ void TfrmAssetDelTj::tbDelClick()
     // The row leaves the list; the rest stays as listed.
     QString error;
     DBGridEh1->refresh(&error);
-    m_panels[2]->setText(tr("记录数/") + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
+    setPanelText(2, tr("记录数/") + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
 }
 
-void TfrmAssetDelTj::tbFirstClick()
-{
-    m_toolBar->first(DBGridEh1);
-}
 
-void TfrmAssetDelTj::tbLastClick()
-{
-    m_toolBar->last(DBGridEh1);
-}
 
-void TfrmAssetDelTj::tbPriorClick()
-{
-    m_toolBar->prior(DBGridEh1);
-}
 
-void TfrmAssetDelTj::tbNextClick()
-{
-    m_toolBar->next(DBGridEh1);
-}
 
 void TfrmAssetDelTj::tbPrintClick()
 {
@@ -352,12 +251,5 @@ void TfrmAssetDelTj::tbExpertClick()
         dm->ExportGridToExcel(DBGridEh1, windowTitle(), true);
 }
 
-void TfrmAssetDelTj::saveLayoutAsked()
-{
-    if (ShowMess(tr("真的要保存当前网格设置吗？"), MsgQuestion) != AnswerYes)
-        return;
-    if (TdmData *dm = TdmData::instance())
-        dm->SaveGridLayout(DBGridEh1, QStringLiteral("assetdeltj"));
-}
 
 } // namespace toreval

@@ -2,6 +2,8 @@
 // "固定资产清理统计": the history of scrapped assets, by category, department,
 // code, name and decrease date; printing, export, and for the operator
 // "admin" the final deletion of a scrapped asset.
+#include "ui/common/ListWindow.h"
+
 #include <QDialog>
 
 class QAction;
@@ -17,7 +19,7 @@ class ListToolBar;
 class CheckedDateEdit;
 class DataGrid;
 
-class TfrmAssetDelTj : public QDialog
+class TfrmAssetDelTj : public ListWindow
 {
     Q_OBJECT
 public:
@@ -26,34 +28,15 @@ public:
     // Command "历史资产": the list, placed as a large window, shown modally.
     static void Execute(QWidget *parent);
 
-    DataGrid *grid() const { return DBGridEh1; }
 
 public slots:
     void tbQueryClick();
     void tbDelClick();
-    void tbFirstClick();
-    void tbPriorClick();
-    void tbNextClick();
-    void tbLastClick();
     void tbPrintClick();
     void tbSetClick();
     void tbExpertClick();
 
 private:
-    void saveLayoutAsked();
-    bool listEmpty() const;
-
-    ListToolBar *m_toolBar;
-    QAction *tbQuery;
-    QAction *tbDel;
-    QAction *tbFirst;
-    QAction *tbPrior;
-    QAction *tbNext;
-    QAction *tbLast;
-    QAction *tbPrint;
-    QAction *tbSet;
-    QAction *tbExpert;
-    QAction *tbExit;
     QLineEdit *edttype;
     QToolButton *SpeedButton3;
     QComboBox *cbbUseDept;
@@ -61,8 +44,6 @@ private:
     QLineEdit *edtName;
     CheckedDateEdit *dtpFromDate;
     CheckedDateEdit *dtpToDate;
-    DataGrid *DBGridEh1;
-    QLabel *m_panels[4];
 };
 
 } // namespace toreval

@@ -3,9 +3,13 @@
 #include "CheckedDateEdit.h"
 #include "ui/common/FormSnapshot.h"
 #include "NumberEdit.h"
+#include "core/Clock.h"
 #include "core/EmptyDate.h"
+#include "db/AssetStore.h"
+#include "db/DbError.h"
 #include "db/Schema.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DeptBox.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
@@ -39,7 +43,6 @@ namespace toreval {
 
 namespace {
 
-const char *const kCodeListSql = "select distinct F_name from t_code where (F_name <> '') and F_type = ? ";
 
 QString dateParam(const QDate &d)
 {
@@ -422,14 +425,7 @@ void TfrmAssetEdit::applyDeptScope()
     const LoginState &ls = LoginState::instance();
     TdmData *dm = TdmData::instance();
     if (ls.DeptScope == DeptScope::OwnDept) {
-        // Only the own department: shown, not editable, out of the tab order.
-        cbbUseDept->clear();
-        cbbUseDept->addItem(ls.OperatorDept);
-        cbbUseDept->setEditText(ls.OperatorDept);
-        cbbUseDept->setEnabled(false);
-        cbbUseDept->setFocusPolicy(Qt::NoFocus);
-        paintReadOnly(cbbUseDept);
-        paintReadOnly(cbbUseDept->lineEdit());
+        fillDeptBoxByScope(cbbUseDept);
         return;
     }
     if (!dm || !dm->database())
@@ -459,17 +455,12 @@ void TfrmAssetEdit::refillList(QComboBox *box)
         type = QStringLiteral("usedept");
     else
         return;
-    const QString text = box->currentText();
-    QString sql = QString::fromLatin1(kCodeListSql);
-    QVariantList values{type};
-    if (box == cbbUseDept && LoginState::instance().DeptScope == DeptScope::ListedDepts) {
-        // The listed departments only, every time the box is entered.
-        const ScopeCriteria scope = LoginState::instance().scopeCriteria(QStringLiteral("F_name"));
-        sql += scope.clause();
-        values += scope.values();
+    if (box == cbbUseDept) {
+        // The permitted departments only, every time the box is entered.
+        fillDeptBoxByScope(box, true);
+        return;
     }
-    dm->FillComboBox(sql + QStringLiteral("order by F_name"), box, values);
-    box->setEditText(text);
+    fillCodeListBox(box, type);
 }
 
 bool TfrmAssetEdit::eventFilter(QObject *watched, QEvent *event)
@@ -500,9 +491,9 @@ QSqlRecord TfrmAssetEdit::currentAssetRecord() const
     const QVariant id = rec.value(QStringLiteral("F_ID"));
     if (dm && dm->database() && id.isValid()) {
         try {
-            QSqlQuery q = dm->database()->exec(QStringLiteral("select * from t_Assets where F_ID = ?"), {id});
-            if (q.next())
-                rec = q.record();
+            const QSqlRecord stored = AssetStore(*dm->database()).load(id.toInt());
+            if (!stored.isEmpty())
+                rec = stored;
         } catch (const DbError &e) {
             qWarning("TfrmAssetEdit: %s", qPrintable(e.text()));
         }
@@ -666,21 +657,17 @@ void TfrmAssetEdit::Button1Click()
         return;
     }
     const QString code = edtcode->text().trimmed();
-    if (!code.isEmpty()) {
-        // Codes compare without regard to letter case (the column's collation).
-        const int other = dm->QueryInteger(QStringLiteral("Select F_ID From t_Assets Where F_Code = ? and F_ID <> ? "),
-                                           {code, m_modify ? m_currentId : 0});
-        if (other > 0) {
-            ShowMess(tr("资产编号重复，请重新输入！"), MsgInformation);
-            edtcode->setFocus();
-            return;
-        }
-    }
     if (!checkLengths())
         return;
-    if (!save()) {
-        ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
+    switch (save()) {
+    case AssetStore::SaveOutcome::Saved:
+        break;
+    case AssetStore::SaveOutcome::DuplicateCode:
+        ShowMess(tr("资产编号重复，请重新输入！"), MsgInformation);
+        edtcode->setFocus();
         return;
+    case AssetStore::SaveOutcome::Vanished:
+        return; // save() has said why
     }
     const QString verb = m_modify ? tr("修改") : (m_mode == CopyMode ? tr("复制") : tr("新增"));
     logAsset(verb, code, edtName->text().trimmed());
@@ -703,12 +690,14 @@ void TfrmAssetEdit::Button1Click()
     edtName->setFocus();    m_loadedForm = FormSnapshot(this);
 }
 
-bool TfrmAssetEdit::save()
+AssetStore::SaveOutcome TfrmAssetEdit::save()
 {
     TdmData *dm = TdmData::instance();
     Database *db = dm ? dm->database() : nullptr;
-    if (!db || !db->isOpen())
-        return false;
+    if (!db || !db->isOpen()) {
+        ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
+        return AssetStore::SaveOutcome::Vanished;
+    }
     QVariantList values{
         edtcode->text().trimmed(),
         edtName->text().trimmed(),
@@ -743,52 +732,26 @@ bool TfrmAssetEdit::save()
     for (CheckedDateEdit *d : dtpRQ)
         values << dateParam(d->checkedDate());
 
-    static const QString columns = QStringLiteral(
+    static const QStringList columns = QStringLiteral(
         "F_Code,F_Name,F_type,F_spec,F_factory,F_GBcode,F_memo1,F_buildDate,F_useDept,F_useState,F_user,F_address,"
         "F_amount,F_price,F_unit,F_OriginValue,F_addtype,F_begDate,F_rate,F_endValue,F_method,F_useYears,F_memo2,"
-        "F_delFlag,F_empName,F_ZF1,F_ZF2,F_ZF3,F_ZF4,F_ZF5,F_ZF6,F_SZ1,F_SZ2,F_SZ3,F_RQ1,F_RQ2,F_RQ3");
+        "F_delFlag,F_empName,F_ZF1,F_ZF2,F_ZF3,F_ZF4,F_ZF5,F_ZF6,F_SZ1,F_SZ2,F_SZ3,F_RQ1,F_RQ2,F_RQ3")
+                                           .split(QLatin1Char(','));
+    AssetFields fields;
+    for (int i = 0; i < columns.size(); ++i)
+        fields.append({columns[i], values.value(i)});
     try {
-        Transaction tx(*db);
-        if (m_modify) {
-            QStringList sets;
-            for (const QString &c : columns.split(QLatin1Char(',')))
-                sets << c + QStringLiteral(" = ?");
-            values.prepend(m_mainId > 0 ? m_mainId : m_currentId);
-            values << m_currentId;
-            QSqlQuery q = db->exec(QStringLiteral("Update t_Assets Set F_mainID = ?,") + sets.join(QLatin1Char(',')) +
-                                       QStringLiteral(" Where F_ID = ?"),
-                                   values);
-            if (q.numRowsAffected() < 1)
-                throw DbError(QStringLiteral("asset %1 no longer exists").arg(m_currentId));
-            tx.commit();
-            m_savedId = m_currentId;
-            return true;
-        }
-        values << TFrmMain::today().toString(QStringLiteral("yyyy-MM-dd"));
-        QStringList marks;
-        for (int i = 0; i < values.size(); ++i)
-            marks << QStringLiteral("?");
-        const QString insert = QStringLiteral("Insert into t_Assets(") + columns + QStringLiteral(",F_editDate) Values(") +
-                               marks.join(QLatin1Char(',')) + QStringLiteral(")");
-        int newId = 0;
-        if (db->dialect().isSQLite()) {
-            db->exec(insert, values);
-            newId = db->scalar(QStringLiteral("select last_insert_rowid()")).toInt();
-        } else {
-            QSqlQuery q = db->exec(insert + QStringLiteral(" returning F_ID"), values);
-            if (q.next())
-                newId = q.value(0).toInt();
-        }
-        if (newId <= 0)
-            throw DbError(QStringLiteral("the new asset got no F_ID"));
-        // The link of all the asset's records: its own F_ID, in the same transaction.
-        db->exec(QStringLiteral("update t_Assets set F_mainID = F_ID where F_ID = ?"), {newId});
-        tx.commit();
-        m_savedId = newId;
-        return true;
+        const AssetStore::SaveResult result = AssetStore(*db).save(m_modify ? m_currentId : 0,
+                                                                   m_modify ? m_mainId : 0, fields, Clock::today());
+        if (result.outcome == AssetStore::SaveOutcome::Saved)
+            m_savedId = result.id;
+        else if (result.outcome == AssetStore::SaveOutcome::Vanished)
+            ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
+        return result.outcome;
     } catch (const DbError &e) {
         qWarning("TfrmAssetEdit save: %s", qPrintable(e.text()));
-        return false;
+        ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
+        return AssetStore::SaveOutcome::Vanished;
     }
 }
 

@@ -2,6 +2,8 @@
 // The asset card ("固定资产资料"): adds, modifies or copies one asset of
 // t_Assets. The main window opens it on its current asset; the asset picker
 // opens it in picker mode to add an asset while one is being chosen.
+#include "db/AssetStore.h"
+
 #include <QDialog>
 #include <QSqlRecord>
 
@@ -70,7 +72,7 @@ private:
     void recomputeEndValue();
     QSqlRecord currentAssetRecord() const;
     bool checkLengths();
-    bool save();
+    AssetStore::SaveOutcome save();
 
     // asset information
     QLineEdit *edtcode;

@@ -30,6 +30,10 @@ class QVBoxLayout;
 namespace toreval {
 
 class DataGrid;
+class RecordTabs;
+class AssetNavigator;
+class MainStatusBar;
+class AssetSearchBar;
 
 class TFrmMain : public QMainWindow
 {
@@ -53,6 +57,8 @@ public:
     void ReloadCategoryTree();
     // "刷新": reruns the list with its current statement.
     void Refresh();
+    // 重新登录: the login window, then the status bar and the list under the new login.
+    void Relogin();
     // Reopens the asset list with its current statement and moves to the
     // asset with that F_ID when given and still listed.
     void ReopenAssetList(int locateId = -1);
@@ -65,14 +71,14 @@ public:
     // ---- record tabs
     void OpenRecordQueries(bool all);
     void FillAssetSummary(QPlainTextEdit *memo);
-    int currentTab() const { return m_tab; }
+    int currentTab() const;
     void showTab(int tab); // 1..7
     // Reopens one record tab's query (after its records changed).
     void ReopenRecordQuery(int tab);
 
     DataGrid *assetGrid() const { return m_grid; }
     DataGrid *recordGrid(int tab) const; // tabs 1, 3, 5, 6, 7
-    QListWidget *pictureList() const { return m_pictures; }
+    QListWidget *pictureList() const;
 
     // ---- commands
     QAction *action(int no) const { return m_actions.value(no); }
@@ -116,7 +122,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    static QString loginScopeKey();
     void buildActions();
+    // Adds commands of the command table to a menu or tool bar; 0 is a separator.
+    void addEntries(QWidget *target, const QList<int> &entries);
     void buildMenus();
     void buildToolbar();
     void buildSearchBar(QWidget *parent, QVBoxLayout *layout);
@@ -127,20 +136,17 @@ private:
     void connectCommands();
     QAction *makeAction(int no, const QString &caption, const QString &objectName = QString());
     void onCurrentAssetChanged();
-    void onTabSelected(int row);
     void updateCountLabel();
     void scheduleQuery(int delayMs);
     void runRecordCommand(int no);
-    void setTabCommandVisibility();
-    void openRecordQuery(int tab);
-    void loadPictures();
     QVariant currentMainId() const;
     bool assetListEmpty() const;
     void notProvided(int no);
     void setAdvancedSearchDown(bool down);
     void onAdvancedSearchToggled(bool down);
 
-    QHash<int, QAction *> m_actions;
+    QHash<int, QAction *> m_actions;      // the numbered commands
+    QHash<int, QAction *> m_extraActions; // every entry of the command table, by its number
     QAction *m_actReloginMenu = nullptr;
     QAction *m_actReloginTool = nullptr;
     QAction *m_actExit = nullptr;
@@ -155,40 +161,22 @@ private:
     QToolBar *m_toolbar = nullptr;
 
     // search bar
-    QToolButton *m_btnTree = nullptr; // SpeedButton1
-    QCheckBox *m_chkScrapped = nullptr; // CheckBox1
-    QComboBox *m_cbbField = nullptr;    // ComboBox1
-    QLineEdit *m_edtValue = nullptr;    // Edit1
-    QPushButton *m_btnFind = nullptr;   // BitBtn1
-    QToolButton *m_btnAdvanced = nullptr; // SpeedButton2
+    AssetSearchBar *m_search = nullptr; // pnlSearch
 
     // navigation
     QSplitter *m_mainSplitter = nullptr;
-    QTabWidget *m_nav = nullptr;     // rpcZClist
-    QTreeWidget *m_tree = nullptr;   // tvTree
-    QTreeWidget *m_items = nullptr;  // vleList
-    QComboBox *m_cbbListType = nullptr;
+    AssetNavigator *m_nav = nullptr; // rpcZClist
 
     DataGrid *m_grid = nullptr; // DBGridEh1
     QLabel *m_lblCount = nullptr; // lblZCnum
 
-    // record tabs
-    QListWidget *m_tabList = nullptr;     // ListView1
-    QStackedWidget *m_pages = nullptr;    // rpcList
-    DataGrid *m_recordGrids[8] = {};      // index = tab
-    QListWidget *m_pictures = nullptr;    // ListView2
-    QPlainTextEdit *m_memo = nullptr;     // DBMemo1
-    QCheckBox *m_chkReturned = nullptr;   // CheckBox2
-    QToolBar *m_recordToolbar = nullptr;
-    QMenu *m_recordMenu = nullptr;
-    bool m_recordOpen[8] = {};
-    int m_tab = 1;
+    RecordTabs *m_records = nullptr; // pnlRecords
 
-    QLabel *m_panels[5] = {};
-    QTimer *m_clock = nullptr;
+    MainStatusBar *m_status = nullptr; // StatusBar1
     QTimer *m_queryTimer = nullptr;
 
     QString m_filterSql;
+    QString m_listScopeKey; // the login scope the list was built under
     QVariantList m_filterValues;
     bool m_listRun = false;
     bool m_initialised = false;

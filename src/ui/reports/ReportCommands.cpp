@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "db/Database.h"
+#include "db/RecordStore.h"
 #include "reports/DataSource.h"
 #include "reports/ReportEngine.h"
 #include "ui/common/DataGrid.h"
@@ -51,8 +52,9 @@ std::shared_ptr<DataSource> orderedAssetRows(TFrmMain *main, const QString &grou
     if (!db)
         return std::make_shared<MemoryDataSource>();
     if (filter.isEmpty()) { // the list has not been run: no rows, yet the fields of an asset
-        filter = QStringLiteral("select * from t_Assets where F_ID < 0");
-        values.clear();
+        const BoundStatement none = RecordStore::noAssetStatement();
+        filter = none.sql;
+        values = none.values;
     }
     // The asset code keeps the order inside a group the same from one print to the next.
     auto source = std::make_shared<SqlPagedDataSource>(
@@ -114,8 +116,7 @@ void BindMainReportSources(TFrmMain *main)
             registry.bind(DataSourceRegistry::frxDetail(n),
                           std::make_shared<CurrentRowQuerySource>(
                               main->assetGrid(), QStringLiteral("F_mainID"),
-                              QStringLiteral("select F_ID, F_mainID, F_FileName, F_imagePath, F_FileExt, F_SETimage "
-                                             "from T_ImageREC where F_mainID = ? order by F_ID")));
+                              RecordStore::pictureStatement()));
         } else {
             registry.bind(DataSourceRegistry::frxDetail(n), std::make_shared<GridDataSource>(main->recordGrid(tab)));
         }

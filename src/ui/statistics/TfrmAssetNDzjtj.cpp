@@ -2,6 +2,7 @@
 
 #include "db/DepreciationRun.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/ListToolBar.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
@@ -77,14 +78,14 @@ TfrmAssetNDzjtj::TfrmAssetNDzjtj(QWidget *parent)
     format2->setObjectName(QStringLiteral("miPrint2"));
     connect(format1, &QAction::triggered, this, &TfrmAssetNDzjtj::miPrint1Click);
     connect(format2, &QAction::triggered, this, &TfrmAssetNDzjtj::miPrint2Click);
-    if (QToolButton *button = toolButton(tbPrint)) {
+    if (QToolButton *button = toolButton(m_toolBar->tbPrint)) {
         button->setMenu(m_printMenu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
     }
     // Disabled with 打印 until the first query.
-    connect(tbPrint, &QAction::enabledChanged, m_printMenu, &QWidget::setEnabled);
+    connect(m_toolBar->tbPrint, &QAction::enabledChanged, m_printMenu, &QWidget::setEnabled);
     finishSetup();
-    m_printMenu->setEnabled(tbPrint->isEnabled());
+    m_printMenu->setEnabled(m_toolBar->tbPrint->isEnabled());
 }
 
 void TfrmAssetNDzjtj::Execute(QWidget *parent)
@@ -139,11 +140,7 @@ bool TfrmAssetNDzjtj::runQuery()
     }
     QApplication::restoreOverrideCursor();
     m_queriedYear = year;
-    QString sql = QStringLiteral("select * from tempNDzjtj where (1=1) ");
-    QVariantList values;
-    appendDisplayFilters(sql, values);
-    sql += QStringLiteral("Order By F_Code");
-    return openDisplay(sql, values);
+    return openDisplay(QStringLiteral("tempNDzjtj"));
 }
 
 } // namespace toreval

@@ -97,11 +97,7 @@ bool TfrmAssetZjtj::runQuery()
         }
         QApplication::restoreOverrideCursor();
     }
-    QString sql = QStringLiteral("select * from tempZJtj where (1=1) ");
-    QVariantList values;
-    appendDisplayFilters(sql, values);
-    sql += QStringLiteral("Order By F_Code");
-    return openDisplay(sql, values);
+    return openDisplay(QStringLiteral("tempZJtj"));
 }
 
 } // namespace toreval

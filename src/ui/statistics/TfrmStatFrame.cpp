@@ -1,9 +1,11 @@
 #include "TfrmStatFrame.h"
 
 #include "core/Product.h"
-#include "db/Dialect.h"
+#include "db/AssetStore.h"
 #include "ui/common/ListToolBar.h"
+#include "ui/common/ListWindow.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DeptBox.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/PubUnit.h"
@@ -60,73 +62,20 @@ void TfrmStatFrame::setCategoryPicker(CategoryPicker picker)
 }
 
 TfrmStatFrame::TfrmStatFrame(const QString &caption, const QString &layoutKey, QWidget *parent)
-    : QDialog(parent), m_layoutKey(layoutKey.toLower()) // layouts are kept under lower-case keys
+    : ListWindow(Setup{QString(), caption, layoutKey, QString()}, parent)
 {
-    setWindowTitle(caption);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    m_toolBar = new ListToolBar(this, QString());
-    tbQuery = m_toolBar->tbQuery;
-    tbFirst = m_toolBar->tbFirst;
-    tbPrior = m_toolBar->tbPrior;
-    tbNext = m_toolBar->tbNext;
-    tbLast = m_toolBar->tbLast;
-    tbPrint = m_toolBar->tbPrint;
-    tbSet = m_toolBar->tbSet;
-    tbExpert = m_toolBar->tbExpert;
-    tbExit = m_toolBar->tbExit;
-    root->addWidget(m_toolBar);
-
-    m_filterPanel = new QWidget(this);
-    m_filterPanel->setObjectName(QStringLiteral("pnlFilter"));
-    m_filterLayout = new QHBoxLayout(m_filterPanel);
+    m_filterLayout = new QHBoxLayout(filterPanel());
     m_filterLayout->setContentsMargins(8, 6, 8, 6);
     m_filterLayout->setSpacing(4);
     m_filterLayout->addStretch(1);
-    root->addWidget(m_filterPanel);
 
-    DBGridEh1 = new DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setLayoutKey(m_layoutKey);
-    DBGridEh1->setFooterVisible(true);
     DBGridEh1->setTitleClickSorting(true);
     DBGridEh1->setMemoClickRule(DataGrid::MemoMarkerOnly);
-    // "保存当前设置" asks first.
-    disconnect(DBGridEh1->saveLayoutAction(), &QAction::triggered, DBGridEh1, nullptr);
-    connect(DBGridEh1->saveLayoutAction(), &QAction::triggered, this, &TfrmStatFrame::saveLayoutAsked);
-    root->addWidget(DBGridEh1, 1);
 
-    auto *status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("StatusBar1"));
-    status->setSizeGripEnabled(false);
-    const int widths[4] = {150, 150, 100, 50};
-    for (int i = 0; i < 4; ++i) {
-        m_panels[i] = new QLabel(status);
-        m_panels[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
-        m_panels[i]->setMinimumWidth(widths[i]);
-        if (i == 3) {
-            m_panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            status->addPermanentWidget(m_panels[i]);
-        } else {
-            status->addWidget(m_panels[i]);
-        }
-    }
-    root->addWidget(status);
-
-    connect(tbQuery, &QAction::triggered, this, &TfrmStatFrame::tbQueryClick);
-    connect(tbFirst, &QAction::triggered, this, &TfrmStatFrame::tbFirstClick);
-    connect(tbPrior, &QAction::triggered, this, &TfrmStatFrame::tbPriorClick);
-    connect(tbNext, &QAction::triggered, this, &TfrmStatFrame::tbNextClick);
-    connect(tbLast, &QAction::triggered, this, &TfrmStatFrame::tbLastClick);
-    connect(tbPrint, &QAction::triggered, this, &TfrmStatFrame::tbPrintClick);
-    connect(tbSet, &QAction::triggered, this, &TfrmStatFrame::tbSetClick);
-    connect(tbExpert, &QAction::triggered, this, &TfrmStatFrame::tbExpertClick);
-    connect(tbExit, &QAction::triggered, this, &QDialog::reject);
+    connect(m_toolBar->tbQuery, &QAction::triggered, this, &TfrmStatFrame::tbQueryClick);
+    connect(m_toolBar->tbPrint, &QAction::triggered, this, &TfrmStatFrame::tbPrintClick);
+    connect(m_toolBar->tbSet, &QAction::triggered, this, &TfrmStatFrame::tbSetClick);
+    connect(m_toolBar->tbExpert, &QAction::triggered, this, &TfrmStatFrame::tbExpertClick);
     resize(1024, 640);
 }
 
@@ -138,7 +87,7 @@ void TfrmStatFrame::addFilter(const QString &label, QWidget *control, QWidget *e
     int at = m_filterLayout->count() - 1;
     if (at > 0)
         m_filterLayout->insertSpacing(at++, 12);
-    auto *l = new QLabel(label, m_filterPanel);
+    auto *l = new QLabel(label, filterPanel());
     l->setBuddy(control);
     m_filterLayout->insertWidget(at++, l);
     m_filterLayout->insertWidget(at++, control);
@@ -148,7 +97,7 @@ void TfrmStatFrame::addFilter(const QString &label, QWidget *control, QWidget *e
 
 QDateEdit *TfrmStatFrame::addDatePicker(const QString &label, const QString &displayFormat)
 {
-    dtpDate = new QDateEdit(m_filterPanel);
+    dtpDate = new QDateEdit(filterPanel());
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->setDisplayFormat(displayFormat);
     dtpDate->setCalendarPopup(false); // up/down arrows
@@ -163,7 +112,7 @@ QDateEdit *TfrmStatFrame::addDatePicker(const QString &label, const QString &dis
 
 QComboBox *TfrmStatFrame::addDeptBox(const QString &label)
 {
-    cbbUseDept = new QComboBox(m_filterPanel);
+    cbbUseDept = new QComboBox(filterPanel());
     cbbUseDept->setObjectName(QStringLiteral("cbbUseDept"));
     cbbUseDept->setEditable(true);
     cbbUseDept->setInsertPolicy(QComboBox::NoInsert);
@@ -174,7 +123,7 @@ QComboBox *TfrmStatFrame::addDeptBox(const QString &label)
 
 QLineEdit *TfrmStatFrame::addTextBox(const char *name, const QString &label)
 {
-    auto *e = new QLineEdit(m_filterPanel);
+    auto *e = new QLineEdit(filterPanel());
     e->setObjectName(QLatin1String(name));
     e->setMinimumWidth(120);
     addFilter(label, e);
@@ -185,10 +134,10 @@ QLineEdit *TfrmStatFrame::addTextBox(const char *name, const QString &label)
 
 QLineEdit *TfrmStatFrame::addCategoryBox(const QString &label)
 {
-    edttype = new QLineEdit(m_filterPanel);
+    edttype = new QLineEdit(filterPanel());
     edttype->setObjectName(QStringLiteral("edttype"));
     edttype->setMinimumWidth(180);
-    btnType = new QToolButton(m_filterPanel);
+    btnType = new QToolButton(filterPanel());
     btnType->setObjectName(QStringLiteral("btnType"));
     btnType->setText(QStringLiteral("…"));
     btnType->setToolTip(tr("选择资产类别"));
@@ -200,101 +149,44 @@ QLineEdit *TfrmStatFrame::addCategoryBox(const QString &label)
 void TfrmStatFrame::finishSetup()
 {
     new EnterKeyNavigator(this);
-    if (TdmData *dm = TdmData::instance())
-        dm->LoadGridLayout(DBGridEh1, m_layoutKey);
+    loadGridLayout();
     EnableQueryButtons(this, false);
     fillDeptBox();
-    m_panels[3]->setText(PublisherName() + QStringLiteral("  "));
+    setPanelText(3, PublisherName() + QStringLiteral("  "));
 }
 
 void TfrmStatFrame::fillDeptBox()
 {
-    if (!cbbUseDept)
-        return;
-    TdmData *dm = TdmData::instance();
-    const LoginState &login = LoginState::instance();
-    const ScopeCriteria scope = login.scopeCriteria();
-    switch (scope.scope()) {
-    case DeptScope::OwnDept: {
-        // Only the own department: shown, fixed, and skipped by Tab.
-        cbbUseDept->clear();
-        cbbUseDept->addItem(scope.ownDept());
-        cbbUseDept->setEditText(scope.ownDept());
-        cbbUseDept->setEnabled(false);
-        cbbUseDept->setFocusPolicy(Qt::NoFocus);
-        QPalette pal = cbbUseDept->palette();
-        pal.setColor(QPalette::Disabled, QPalette::Base, QColor(0, 255, 255));
-        pal.setColor(QPalette::Disabled, QPalette::Button, QColor(0, 255, 255));
-        pal.setColor(QPalette::Disabled, QPalette::Text, QColor(Qt::black));
-        pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(Qt::black));
-        cbbUseDept->setPalette(pal);
-        if (QLineEdit *e = cbbUseDept->lineEdit())
-            e->setPalette(pal);
-        cbbUseDept->setAutoFillBackground(true);
-        return;
-    }
-    case DeptScope::ListedDepts: {
-        const QStringList names = scope.permittedDepts();
-        if (dm) {
-            if (names.isEmpty()) {
-                cbbUseDept->clear(); // no department is permitted
-            } else {
-                QStringList marks;
-                QVariantList values;
-                for (const QString &n : names) {
-                    marks << QStringLiteral("?");
-                    values << n;
-                }
-                dm->FillComboBox(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and "
-                                                "(F_type = 'usedept')and (F_name in (%1)) order by F_name")
-                                     .arg(marks.join(QLatin1Char(','))),
-                                 cbbUseDept, values);
-            }
-        }
-        break;
-    }
-    default:
-        if (dm)
-            dm->FillComboBox(QStringLiteral("select distinct F_name from t_code where (F_name <> '') and "
-                                            "F_type = 'usedept' order by F_name"),
-                             cbbUseDept);
-        break;
-    }
-    cbbUseDept->setEditText(QString());
+    fillDeptBoxByScope(cbbUseDept);
 }
 
-void TfrmStatFrame::appendDisplayFilters(QString &sql, QVariantList &values) const
+AssetFilter TfrmStatFrame::displayFilter() const
 {
-    const QString escape = Dialect::likeEscapeClause();
+    AssetFilter filter;
+    filter.scrapped = AssetFilter::Scrapped::Include; // the work tables hold assets in service only
+    filter.orderBy = QStringLiteral("F_Code");
     if (cbbUseDept) {
         const QString text = cbbUseDept->currentText();
-        if (!text.trimmed().isEmpty()) {
-            sql += QStringLiteral("And F_useDept Like ?") + escape;
-            values << Dialect::escapeLike(text) + QStringLiteral("%");
-        }
+        if (!text.trimmed().isEmpty())
+            filter.criteria << AssetCriterion{QStringLiteral("F_useDept"), AssetCriterion::StartsWith, text};
     }
-    if (edttype) {
-        const QString text = edttype->text();
-        if (!text.trimmed().isEmpty()) {
-            sql += QStringLiteral("And F_type Like ?") + escape;
-            values << QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
-        }
-    }
+    if (edttype)
+        filter.setCategoryText(edttype->text(), AssetCriterion::Contains);
     if (edtCode) {
         const QString text = edtCode->text().trimmed();
-        if (!text.isEmpty()) {
-            sql += QStringLiteral("and F_code Like ?") + escape;
-            values << QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
-        }
+        if (!text.isEmpty())
+            filter.criteria << AssetCriterion{QStringLiteral("F_code"), AssetCriterion::Contains, text};
     }
+    return filter;
 }
 
-bool TfrmStatFrame::openDisplay(const QString &sql, const QVariantList &values)
+bool TfrmStatFrame::openDisplay(const QString &workTable)
 {
     TdmData *dm = TdmData::instance();
     if (!dm)
         return false;
-    return dm->OpenQuery(sql, values, DBGridEh1);
+    const BoundStatement st = AssetStore::listStatement(displayFilter(), workTable);
+    return dm->OpenQuery(st.sql, st.values, DBGridEh1);
 }
 
 // ---------------------------------------------------------------- toolbar
@@ -337,25 +229,9 @@ void TfrmStatFrame::widenColumnsToContents()
     }
 }
 
-void TfrmStatFrame::tbFirstClick()
-{
-    m_toolBar->first(DBGridEh1);
-}
 
-void TfrmStatFrame::tbLastClick()
-{
-    m_toolBar->last(DBGridEh1);
-}
 
-void TfrmStatFrame::tbPriorClick()
-{
-    m_toolBar->prior(DBGridEh1);
-}
 
-void TfrmStatFrame::tbNextClick()
-{
-    m_toolBar->next(DBGridEh1);
-}
 
 void TfrmStatFrame::tbPrintClick()
 {
@@ -402,28 +278,12 @@ void TfrmStatFrame::btnTypeClick()
     edttype->setText(picked);
 }
 
-void TfrmStatFrame::saveLayoutAsked()
-{
-    if (ShowMess(tr("真的要保存当前网格设置吗？"), MsgQuestion) != AnswerYes)
-        return;
-    if (TdmData *dm = TdmData::instance())
-        dm->SaveGridLayout(DBGridEh1, m_layoutKey);
-}
 
 QToolButton *TfrmStatFrame::toolButton(QAction *action) const
 {
     return qobject_cast<QToolButton *>(m_toolBar->widgetForAction(action));
 }
 
-QString TfrmStatFrame::panelText(int panel) const
-{
-    return panel >= 0 && panel < 4 ? m_panels[panel]->text() : QString();
-}
 
-void TfrmStatFrame::setPanelText(int panel, const QString &text)
-{
-    if (panel >= 0 && panel < 4)
-        m_panels[panel]->setText(text);
-}
 
 } // namespace toreval

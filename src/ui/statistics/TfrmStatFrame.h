@@ -8,7 +8,10 @@
 // Template reports (the preview of "打印" and the designer of "设置") are handed to the report
 // handler installed with setReportHandler(); without one the user is told that they are not
 // available.
+#include "core/AssetFilter.h"
 #include "ui/common/GridColumn.h"
+
+#include "ui/common/ListWindow.h"
 
 #include <QDialog>
 #include <QList>
@@ -32,7 +35,7 @@ class ListToolBar;
 
 class DataGrid;
 
-class TfrmStatFrame : public QDialog
+class TfrmStatFrame : public ListWindow
 {
     Q_OBJECT
 public:
@@ -56,17 +59,9 @@ public:
     using CategoryPicker = std::function<QString(QWidget *parent, const QString &current)>;
     static void setCategoryPicker(CategoryPicker picker);
 
-    DataGrid *grid() const { return DBGridEh1; }
-    QString layoutKey() const { return m_layoutKey; }
-    // Text of a status bar panel (0..3).
-    QString panelText(int panel) const;
 
 public slots:
     void tbQueryClick(); // "查询" and Ctrl+Q
-    void tbFirstClick();
-    void tbPriorClick();
-    void tbNextClick();
-    void tbLastClick();
     virtual void tbPrintClick(); // template preview of reportTemplate(), not while empty
     virtual void tbSetClick();   // template designer of reportTemplate()
     void tbExpertClick();        // spreadsheet export under exportSheetName()
@@ -100,28 +95,14 @@ protected:
     // department box's text as typed, categories whose path contains the category box's text
     // as typed, codes containing the code box's trimmed text; a box blank after trimming adds
     // nothing. % and _ in the texts are matched literally.
-    void appendDisplayFilters(QString &sql, QVariantList &values) const;
+    AssetFilter displayFilter() const;
     // Opens the grid on a statement (OpenQuery of the data module).
-    bool openDisplay(const QString &sql, const QVariantList &values);
+    bool openDisplay(const QString &workTable);
     // Hands a template report to the report handler.
     void runTemplateReport(ReportRequest::Mode mode);
     // The toolbar button of an action (for a drop-down menu on 打印).
     QToolButton *toolButton(QAction *action) const;
 
-    void setPanelText(int panel, const QString &text);
-
-    ListToolBar *m_toolBar;
-    QAction *tbQuery;
-    QAction *tbFirst;
-    QAction *tbPrior;
-    QAction *tbNext;
-    QAction *tbLast;
-    QAction *tbPrint;
-    QAction *tbSet;
-    QAction *tbExpert;
-    QAction *tbExit;
-    QWidget *m_filterPanel;
-    DataGrid *DBGridEh1;
 
     QDateEdit *dtpDate = nullptr;
     QComboBox *cbbUseDept = nullptr;
@@ -132,12 +113,9 @@ protected:
 private:
     void addFilter(const QString &label, QWidget *control, QWidget *extra = nullptr);
     void fillDeptBox();
-    void saveLayoutAsked();
     void widenColumnsToContents();
 
-    QString m_layoutKey;
     QHBoxLayout *m_filterLayout;
-    QLabel *m_panels[4];
 };
 
 } // namespace toreval

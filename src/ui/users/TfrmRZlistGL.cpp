@@ -4,6 +4,7 @@
 #include "core/Product.h"
 #include "db/Dialect.h"
 #include "ui/common/ListToolBar.h"
+#include "ui/common/ListWindow.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
@@ -32,36 +33,15 @@ const QDate kOpenFrom(1900, 8, 14);
 const QDate kOpenTo(3000, 8, 14);
 } // namespace
 
-TfrmRZlistGL::TfrmRZlistGL(QWidget *parent) : QDialog(parent)
+TfrmRZlistGL::TfrmRZlistGL(QWidget *parent)
+    : ListWindow(Setup{QStringLiteral("frmRZlistGL"), tr("工作日志管理"), QStringLiteral("rzlistgl"), tr("清除")}, parent)
 {
-    setObjectName(QStringLiteral("frmRZlistGL"));
-    setWindowTitle(tr("工作日志管理"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    m_toolBar = new ListToolBar(this, tr("清除"));
-    tbQuery = m_toolBar->tbQuery;
-    tbDel = m_toolBar->tbDel;
-    tbFirst = m_toolBar->tbFirst;
-    tbPrior = m_toolBar->tbPrior;
-    tbNext = m_toolBar->tbNext;
-    tbLast = m_toolBar->tbLast;
-    tbPrint = m_toolBar->tbPrint;
-    tbSet = m_toolBar->tbSet;
-    tbExpert = m_toolBar->tbExpert;
-    tbExit = m_toolBar->tbExit;
-    tbSet->setEnabled(false);
-    tbDel->setEnabled(false);
-    tbExpert->setEnabled(false);
-    root->addWidget(m_toolBar);
+    m_toolBar->tbSet->setEnabled(false);
+    m_toolBar->tbDel->setEnabled(false);
+    m_toolBar->tbExpert->setEnabled(false);
 
     // Filter panel.
-    auto *filter = new QWidget(this);
-    filter->setObjectName(QStringLiteral("pnlFilter"));
+    QWidget *filter = filterPanel();
     auto *fl = new QHBoxLayout(filter);
     fl->setContentsMargins(8, 6, 8, 6);
     fl->addWidget(new QLabel(tr("操作日期："), filter));
@@ -103,47 +83,15 @@ TfrmRZlistGL::TfrmRZlistGL(QWidget *parent) : QDialog(parent)
     cbbEmpName->setMinimumWidth(120);
     fl->addWidget(cbbEmpName);
     fl->addStretch(1);
-    root->addWidget(filter);
-
-    DBGridEh1 = new DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setColumns({GridColumn(QStringLiteral("F_EmpName"), tr("操作员"), 100),
                            GridColumn(QStringLiteral("F_OperType"), tr("操作类型"), 320),
                            GridColumn(QStringLiteral("F_OperDate"), tr("操作日期"), 90),
                            GridColumn(QStringLiteral("F_OperTime"), tr("操作时间"), 80)});
-    DBGridEh1->setLayoutKey(QStringLiteral("rzlistgl"));
-    DBGridEh1->setFooterVisible(true);
-    // "保存当前设置" asks first.
-    disconnect(DBGridEh1->saveLayoutAction(), &QAction::triggered, DBGridEh1, nullptr);
-    connect(DBGridEh1->saveLayoutAction(), &QAction::triggered, this, &TfrmRZlistGL::saveLayoutAsked);
-    root->addWidget(DBGridEh1, 1);
 
-    auto *status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("StatusBar1"));
-    status->setSizeGripEnabled(false);
-    const int widths[4] = {150, 150, 100, 50};
-    for (int i = 0; i < 4; ++i) {
-        m_panels[i] = new QLabel(status);
-        m_panels[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
-        m_panels[i]->setMinimumWidth(widths[i]);
-        if (i == 3) {
-            m_panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            status->addPermanentWidget(m_panels[i]);
-        } else {
-            status->addWidget(m_panels[i]);
-        }
-    }
-    root->addWidget(status);
-
-    connect(tbQuery, &QAction::triggered, this, &TfrmRZlistGL::tbQueryClick);
-    connect(tbDel, &QAction::triggered, this, &TfrmRZlistGL::tbDelClick);
-    connect(tbFirst, &QAction::triggered, this, &TfrmRZlistGL::tbFirstClick);
-    connect(tbPrior, &QAction::triggered, this, &TfrmRZlistGL::tbPriorClick);
-    connect(tbNext, &QAction::triggered, this, &TfrmRZlistGL::tbNextClick);
-    connect(tbLast, &QAction::triggered, this, &TfrmRZlistGL::tbLastClick);
-    connect(tbPrint, &QAction::triggered, this, &TfrmRZlistGL::tbPrintClick);
-    connect(tbExpert, &QAction::triggered, this, &TfrmRZlistGL::tbExpertClick);
-    connect(tbExit, &QAction::triggered, this, &QDialog::reject);
+    connect(m_toolBar->tbQuery, &QAction::triggered, this, &TfrmRZlistGL::tbQueryClick);
+    connect(m_toolBar->tbDel, &QAction::triggered, this, &TfrmRZlistGL::tbDelClick);
+    connect(m_toolBar->tbPrint, &QAction::triggered, this, &TfrmRZlistGL::tbPrintClick);
+    connect(m_toolBar->tbExpert, &QAction::triggered, this, &TfrmRZlistGL::tbExpertClick);
     new EnterKeyNavigator(this);
 
     // Opening: the dates, the lists, the publisher and the grid layout.
@@ -192,9 +140,9 @@ void TfrmRZlistGL::tbQueryClick()
     }
     dm->OpenQuery(list.sql, list.values, DBGridEh1);
     m_panels[2]->setText(tr("记录数/") + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
-    tbDel->setEnabled(true);
-    tbPrint->setEnabled(true);
-    tbExpert->setEnabled(true);
+    m_toolBar->tbDel->setEnabled(true);
+    m_toolBar->tbPrint->setEnabled(true);
+    m_toolBar->tbExpert->setEnabled(true);
 }
 
 void TfrmRZlistGL::tbDelClick()
@@ -233,25 +181,9 @@ void TfrmRZlistGL::tbDelClick()
     m_panels[2]->setText(tr("记录数/") + QString::number(DBGridEh1->rowCount()));
 }
 
-void TfrmRZlistGL::tbFirstClick()
-{
-    m_toolBar->first(DBGridEh1);
-}
 
-void TfrmRZlistGL::tbLastClick()
-{
-    m_toolBar->last(DBGridEh1);
-}
 
-void TfrmRZlistGL::tbPriorClick()
-{
-    m_toolBar->prior(DBGridEh1);
-}
 
-void TfrmRZlistGL::tbNextClick()
-{
-    m_toolBar->next(DBGridEh1);
-}
 
 void TfrmRZlistGL::tbPrintClick()
 {
@@ -269,12 +201,5 @@ void TfrmRZlistGL::tbExpertClick()
         dm->ExportGridToExcel(DBGridEh1, tr("工作日志列表"), true);
 }
 
-void TfrmRZlistGL::saveLayoutAsked()
-{
-    if (ShowMess(tr("真的要保存当前网格设置吗？"), MsgQuestion) != AnswerYes)
-        return;
-    if (TdmData *dm = TdmData::instance())
-        dm->SaveGridLayout(DBGridEh1, QStringLiteral("rzlistgl"));
-}
 
 } // namespace toreval

@@ -1,6 +1,8 @@
 #pragma once
 // The operation log viewer ("工作日志管理"): filter, sort, browse, print,
 // export and clear the rows of LogRec.
+#include "ui/common/ListWindow.h"
+
 #include <QDialog>
 
 class QAction;
@@ -15,7 +17,7 @@ class ListToolBar;
 
 class DataGrid;
 
-class TfrmRZlistGL : public QDialog
+class TfrmRZlistGL : public ListWindow
 {
     Q_OBJECT
 public:
@@ -25,40 +27,20 @@ public:
     // closes, writes the log entry "操作员日志管理！".
     static void Execute(QWidget *parent);
 
-    DataGrid *grid() const { return DBGridEh1; }
 
 public slots:
     void tbQueryClick();  // "查询"
     void tbDelClick();    // "清除": deletes the rows of the last query
-    void tbFirstClick();  // "首项"
-    void tbPriorClick();  // "前项"
-    void tbNextClick();   // "后项"
-    void tbLastClick();   // "末项"
     void tbPrintClick();  // "打印"
     void tbExpertClick(); // "导出"
 
 private:
-    void saveLayoutAsked();
-
-    ListToolBar *m_toolBar;
-    QAction *tbQuery;
-    QAction *tbDel;
-    QAction *tbFirst;
-    QAction *tbPrior;
-    QAction *tbNext;
-    QAction *tbLast;
-    QAction *tbPrint;
-    QAction *tbSet;
-    QAction *tbExpert;
-    QAction *tbExit;
     QCheckBox *chkFromDate;
     QDateEdit *dtpFromDate;
     QCheckBox *chkToDate;
     QDateEdit *dtpToDate;
     QComboBox *cbbOperType;
     QComboBox *cbbEmpName;
-    DataGrid *DBGridEh1;
-    QLabel *m_panels[4];
     int m_maxIdAtQuery = 0; // rows written after the query are never cleared
 };
 

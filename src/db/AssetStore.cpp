@@ -1,0 +1,257 @@
+#include "AssetStore.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "Dialect.h"
+
+#include <QSqlQuery>
+
+namespace toreval {
+
+namespace {
+
+QString checkedColumn(const QString &name)
+{
+    if (!isPlainColumnName(name))
+        throw DbError(QStringLiteral("not a column name: %1").arg(name));
+    return name;
+}
+
+QString likeContains(const QString &text)
+{
+    return QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
+}
+
+} // namespace
+
+BoundStatement AssetStore::listStatement(const AssetFilter &f, const QString &table)
+{
+    BoundStatement st;
+    st.sql = QStringLiteral("select * from %1 where (1=1) ").arg(checkedColumn(table));
+    st.sql += f.scope.clause(QStringLiteral("F_useDept"));
+    st.values += f.scope.values();
+    const QString escape = Dialect::likeEscapeClause();
+
+    if (!f.searchColumn.isEmpty()) {
+        // The typed value is matched literally: quotes, '%' and '_' just work.
+        st.sql += QStringLiteral("and %1 like ?").arg(checkedColumn(f.searchColumn)) + escape;
+        st.values << likeContains(f.searchText.trimmed());
+    }
+    QList<AssetCriterion> criteria = f.criteria;
+    if (!f.categoryPath.trimmed().isEmpty())
+        criteria.prepend({QStringLiteral("F_type"), AssetCriterion::InCategory, f.categoryPath.trimmed()});
+    if (!f.listColumn.isEmpty())
+        criteria.append({f.listColumn, AssetCriterion::Equals, f.listValue});
+    for (const AssetCriterion &c : criteria) {
+        const QString col = checkedColumn(c.column);
+        switch (c.op) {
+        case AssetCriterion::Contains:
+            st.sql += QStringLiteral("and %1 like ?").arg(col) + escape;
+            st.values << likeContains(c.value.toString());
+            break;
+        case AssetCriterion::StartsWith:
+            st.sql += QStringLiteral("and %1 like ?").arg(col) + escape;
+            st.values << Dialect::escapeLike(c.value.toString()) + QStringLiteral("%");
+            break;
+        case AssetCriterion::Equals:
+            st.sql += QStringLiteral("and %1 = ? ").arg(col);
+            st.values << c.value;
+            break;
+        case AssetCriterion::AtLeast:
+            st.sql += QStringLiteral("and %1 >= ? ").arg(col);
+            st.values << c.value;
+            break;
+        case AssetCriterion::AtMost:
+            st.sql += QStringLiteral("and %1 <= ? ").arg(col);
+            st.values << c.value;
+            break;
+        case AssetCriterion::InCategory: {
+            // The category itself and what lies below it; a sibling whose name begins
+            // with the same text is not below it.
+            QString path = c.value.toString().trimmed();
+            while (path.endsWith(QLatin1Char('\\')) && path.size() > 2)
+                path.chop(1);
+            st.sql += QStringLiteral("and (%1 = ? or %1 like ?").arg(col) + escape + QStringLiteral(") ");
+            st.values << path << Dialect::escapeLike(path + QLatin1Char('\\')) + QStringLiteral("%");
+            break;
+        }
+        }
+    }
+    switch (f.scrapped) {
+    case AssetFilter::Scrapped::Exclude:
+        st.sql += QStringLiteral("and F_delFlag = 0 ");
+        break;
+    case AssetFilter::Scrapped::Only:
+        st.sql += QStringLiteral("and F_delFlag = 1 ");
+        break;
+    case AssetFilter::Scrapped::Include:
+        break;
+    }
+    if (!f.orderBy.trimmed().isEmpty()) {
+        QStringList cols;
+        for (const QString &c : f.orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            cols << checkedColumn(c.trimmed());
+        st.sql += QStringLiteral("order by ") + cols.join(QLatin1Char(','));
+    }
+    return st;
+}
+
+QSqlRecord AssetStore::load(int id)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select * from t_Assets where F_ID = ?"), {id});
+    return q.next() ? q.record() : QSqlRecord();
+}
+
+bool AssetStore::codeTaken(const QString &code, int exceptId)
+{
+    // Codes compare without regard to letter case (the column's collation).
+    QSqlQuery q = m_db.exec(QStringLiteral("select F_ID from t_Assets where F_code = ? and F_ID <> ?"),
+                            {code.trimmed(), exceptId});
+    return q.next();
+}
+
+AssetStore::SaveResult AssetStore::save(int id, int mainId, const AssetFields &fields, const QDate &editDate)
+{
+    QStringList columns;
+    QVariantList values;
+    QString code;
+    for (const auto &[column, value] : fields) {
+        columns << checkedColumn(column);
+        values << value;
+        if (column.compare(QLatin1String("F_code"), Qt::CaseInsensitive) == 0)
+            code = value.toString().trimmed();
+    }
+    SaveResult result;
+    Transaction tx(m_db);
+    if (!code.isEmpty() && codeTaken(code, id > 0 ? id : 0)) {
+        result.outcome = SaveOutcome::DuplicateCode;
+        return result;
+    }
+    try {
+        if (id > 0) {
+            QStringList sets;
+            for (const QString &c : columns)
+                sets << c + QStringLiteral(" = ?");
+            values.prepend(mainId > 0 ? mainId : id);
+            values << id;
+            QSqlQuery q = m_db.exec(QStringLiteral("update t_Assets set F_mainID = ?,") + sets.join(QLatin1Char(',')) +
+                                        QStringLiteral(" where F_ID = ?"),
+                                    values);
+            if (q.numRowsAffected() < 1) {
+                result.outcome = SaveOutcome::Vanished;
+                return result;
+            }
+            tx.commit();
+            result.id = id;
+            return result;
+        }
+        values << editDate.toString(QStringLiteral("yyyy-MM-dd"));
+        QStringList marks;
+        for (int i = 0; i < values.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString insert = QStringLiteral("insert into t_Assets(") + columns.join(QLatin1Char(',')) +
+                               QStringLiteral(",F_editDate) values(") + marks.join(QLatin1Char(',')) +
+                               QStringLiteral(")");
+        int newId = 0;
+        if (m_db.dialect().isSQLite()) {
+            m_db.exec(insert, values);
+            newId = m_db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
+        } else {
+            QSqlQuery q = m_db.exec(insert + QStringLiteral(" returning F_ID"), values);
+            if (q.next())
+                newId = q.value(0).toInt();
+        }
+        if (newId <= 0)
+            throw DbError(QStringLiteral("the new asset got no F_ID"));
+        // The link of all the asset's records: its own F_ID, in the same transaction.
+        m_db.exec(QStringLiteral("update t_Assets set F_mainID = F_ID where F_ID = ?"), {newId});
+        tx.commit();
+        result.id = newId;
+        return result;
+    } catch (const DbError &e) {
+        if (e.isUniqueViolation()) { // another workstation saved the code meanwhile
+            result.outcome = SaveOutcome::DuplicateCode;
+            return result;
+        }
+        throw;
+    }
+}
+
+bool AssetStore::scrap(int id, const QDate &date, const QString &type, const QString &reason)
+{
+    Transaction tx(m_db);
+    QSqlQuery q = m_db.exec(QStringLiteral("update t_Assets set F_delDate = ?, F_delType = ?, F_delReason = ?, "
+                                           "F_delFlag = 1 where F_ID = ?"),
+                            {date.toString(QStringLiteral("yyyy-MM-dd")), type, reason, id});
+    if (q.numRowsAffected() < 1)
+        return false;
+    tx.commit();
+    return true;
+}
+
+bool AssetStore::remove(int id)
+{
+    Transaction tx(m_db);
+    QSqlQuery q = m_db.exec(QStringLiteral("delete from t_Assets where F_ID = ?"), {id});
+    if (q.numRowsAffected() < 1)
+        return false;
+    tx.commit();
+    return true;
+}
+
+int AssetStore::changeCategory(const QList<int> &ids, const QString &categoryPath)
+{
+    Transaction tx(m_db);
+    int changed = 0;
+    for (int id : ids) {
+        QSqlQuery q = m_db.exec(QStringLiteral("update t_Assets set F_type = ? where F_ID = ?"), {categoryPath, id});
+        changed += qMax(0, q.numRowsAffected());
+    }
+    tx.commit();
+    return changed;
+}
+
+int AssetStore::clearEmptyImportedRows()
+{
+    Transaction tx(m_db);
+    QSqlQuery q = m_db.exec(QStringLiteral("delete from t_Assets where ((F_code = '') or (F_code is null)) and "
+                                           "((F_name = '') or (F_name is null))"));
+    const int removed = qMax(0, q.numRowsAffected());
+    m_db.exec(QStringLiteral("update t_Assets set F_mainID = F_ID, F_delFlag = 0 where F_mainID = 0 "
+                             "or F_mainID is null"));
+    tx.commit();
+    return removed;
+}
+
+QStringList AssetStore::codeNames(const QString &kind, const std::optional<QStringList> &onlyNames)
+{
+    QString sql = QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = ? ");
+    QVariantList values{kind};
+    if (onlyNames) {
+        if (onlyNames->isEmpty())
+            return {};
+        QStringList marks;
+        for (const QString &n : *onlyNames) {
+            marks << QStringLiteral("?");
+            values << n;
+        }
+        sql += QStringLiteral("and F_name in (%1) ").arg(marks.join(QLatin1Char(',')));
+    }
+    QSqlQuery q = m_db.exec(sql + QStringLiteral("order by F_name"), values);
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QStringList AssetStore::methodsInUse()
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select F_method from t_Assets where (F_delFlag = 0) and "
+                                           "(F_method <> '') group by F_method order by F_method"));
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+} // namespace toreval

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/AssetFilter.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+#include <utility>
+
+namespace toreval {
+
+class Database;
+
+// A statement with its bound values, ready for a grid or a query.
+struct BoundStatement
+{
+    QString sql;
+    QVariantList values;
+};
+
+// Columns and values of an asset card, in the order they are written.
+using AssetFields = QList<std::pair<QString, QVariant>>;
+
+// The assets of t_Assets: the list a filter selects, and every write of the register. Every
+// write runs in one transaction; a failure throws DbError and leaves the data as it was.
+class AssetStore
+{
+public:
+    explicit AssetStore(Database &db) : m_db(db) {}
+
+    // The list statement of a filter on t_Assets (or on a work table holding the same
+    // columns, such as tempZJtj). Column names that are not plain names are refused with
+    // DbError; every value is bound.
+    static BoundStatement listStatement(const AssetFilter &filter, const QString &table = QStringLiteral("t_Assets"));
+
+    // The row of the asset, or an empty record when there is none.
+    QSqlRecord load(int id);
+
+    enum class SaveOutcome {
+        Saved,
+        DuplicateCode, // another asset holds the code (letter case ignored); nothing written
+        Vanished,      // the asset to modify no longer exists; nothing written
+    };
+    struct SaveResult
+    {
+        SaveOutcome outcome = SaveOutcome::Saved;
+        int id = 0; // the saved asset's F_ID
+    };
+    // Inserts (id 0) or modifies the asset. A new asset gets F_mainID = its own F_ID and
+    // F_editDate = editDate; a modified one keeps mainId (its own id when mainId <= 0). The
+    // duplicate-code check runs inside the same transaction as the write.
+    SaveResult save(int id, int mainId, const AssetFields &fields, const QDate &editDate);
+
+    // True when an asset other than exceptId holds the code (letter case ignored).
+    bool codeTaken(const QString &code, int exceptId);
+
+    // Marks the asset scrapped; false when it no longer exists.
+    bool scrap(int id, const QDate &date, const QString &type, const QString &reason);
+    // Deletes the asset; false when it no longer exists.
+    bool remove(int id);
+    // Sets the category path of every asset of ids, all or nothing. Returns the number of rows changed.
+    int changeCategory(const QList<int> &ids, const QString &categoryPath);
+    // Removes the imported rows without code and name and links rows without F_mainID to
+    // themselves, all or nothing. Returns the number of rows removed.
+    int clearEmptyImportedRows();
+
+    // Names of the code list of a kind ('usedept', 'deltype', ...): distinct, non-empty,
+    // sorted; restricted to onlyNames when that is given (an empty restriction gives none).
+    QStringList codeNames(const QString &kind, const std::optional<QStringList> &onlyNames = std::nullopt);
+    // Depreciation methods used by assets in service.
+    QStringList methodsInUse();
+
+private:
+    Database &m_db;
+};
+
+} // namespace toreval
