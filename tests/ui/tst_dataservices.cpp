@@ -180,7 +180,9 @@ void TestDataServices::setBackupFolder(const QString &folder)
 
 int TestDataServices::insertAssets(int count)
 {
-    for (int i = 0; i < count; ++i)
+    // Codes go on from the assets already there: a code is unique.
+    const int start = db().scalar(QStringLiteral("select count(*) from t_Assets")).toInt();
+    for (int i = start; i < start + count; ++i)
         db().exec(QStringLiteral("insert into t_Assets(F_mainID,F_code,F_name,F_delFlag) values(0,?,?,0)"),
                   {QStringLiteral("C%1").arg(i), QStringLiteral("资产%1").arg(i)});
     return db().scalar(QStringLiteral("select count(*) from t_Assets")).toInt();
