@@ -24,6 +24,13 @@ QString errorText(const QSqlError &e)
         t = e.text().trimmed();
     if (t.isEmpty())
         t = e.driverText().trimmed();
+    // The server's first line is the reason; the lines after it quote the
+    // prepared statement by its internal name, which tells a user nothing.
+    t = t.section(QLatin1Char('\n'), 0, 0).trimmed();
+    for (const QLatin1String severity : {QLatin1String("ERROR:"), QLatin1String("FATAL:")}) {
+        if (t.startsWith(severity))
+            t = t.mid(severity.size()).trimmed();
+    }
     return t;
 }
 

@@ -363,7 +363,12 @@ void TestOperGl::failedSaveRollsBackOperatorAndRights()
     e.name()->setEditText("张三丰");
     e.dept()->setEditText("财务科");
     QVERIFY(!e.save());
-    QCOMPARE(m_env->msg->texts(), QStringList{kSaveFailed});
+    // The message, then the engine's reason (the rights table is missing).
+    QCOMPARE(m_env->msg->messages.size(), 1);
+    QVERIFY2(m_env->msg->messages.at(0).text.startsWith(kSaveFailed + QLatin1Char('\n')),
+             qPrintable(m_env->msg->messages.at(0).text));
+    QVERIFY2(m_env->msg->messages.at(0).text.contains(QStringLiteral("operlimit"), Qt::CaseInsensitive),
+             qPrintable(m_env->msg->messages.at(0).text));
     QCOMPARE(m_env->msg->messages.at(0).kind, int(MsgError));
     QVERIFY(edit.isVisible());
 
