@@ -349,7 +349,7 @@ void TestLifeRecords::destructiveQuestionDefaultsToNo()
         seen = box->text();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    const int answer = AskDestructive("真的要删除吗？");
+    const int answer = AskBeforeDeleting("真的要删除吗？");
     MessageService::install(m_env->msg);
     QCOMPARE(seen, QStringLiteral("真的要删除吗？"));
     QCOMPARE(answer, int(AnswerNo));

@@ -80,7 +80,7 @@ int MessageService::askDestructive(const QString &text, QWidget *parent)
     return r == QMessageBox::Yes ? AnswerYes : AnswerNo;
 }
 
-int AskDestructive(const QString &text)
+int AskBeforeDeleting(const QString &text)
 {
     return MessageService::instance().askDestructive(text);
 }

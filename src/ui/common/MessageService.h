@@ -34,7 +34,7 @@ public:
 // ShowMess: the program's one way to show a message.
 int ShowMess(const QString &text, int kind);
 // A question before deleting or clearing data (kind 1, default No).
-int AskDestructive(const QString &text);
+int AskBeforeDeleting(const QString &text);
 
 class FileDialogService
 {

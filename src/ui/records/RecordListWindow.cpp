@@ -389,7 +389,7 @@ void RecordListWindow::tbDelClick()
     const QString name = DBGridEh1->currentValue(QStringLiteral("F_ZCname")).toString();
     const QString code = DBGridEh1->currentValue(QStringLiteral("F_ZCcode")).toString();
     // The question defaults to No: Enter never deletes.
-    if (AskDestructive(m_texts.deleteQuestion.arg(name)) != AnswerYes)
+    if (AskBeforeDeleting(m_texts.deleteQuestion.arg(name)) != AnswerYes)
         return;
     const int id = DBGridEh1->currentValue(QStringLiteral("F_ID")).toInt();
     const int row = DBGridEh1->currentRow();
