@@ -3,6 +3,7 @@
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
+#include "ui/records/AttachmentCommands.h"
 #include "ui/records/TfrmAssetDel.h"
 #include "ui/records/TfrmAssetDelTj.h"
 #include "ui/records/TfrmAssetEdit.h"
@@ -70,6 +71,7 @@ void InstallCommandHandlers()
     TFrmMain::setCommandHandler(307, [](TFrmMain *w) { RunMainReport(w, MainReport::TypeList); });
     TFrmMain::setCommandHandler(308, [](TFrmMain *w) { RunMainReport(w, MainReport::Detail); });
     InstallReportHandlers();
+    InstallAttachmentHandlers();
     TFrmMain::setReloginHandler(
         [](TFrmMain *w) { return TfrmOperLogin::OpenLogin(w, TfrmOperLogin::ChangeMode); });
 }

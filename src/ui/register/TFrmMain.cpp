@@ -26,6 +26,7 @@
 #include "ui/reference/TFrmTreeCodeMan.h"
 #include "ui/reference/TfrmRowArrangeGl.h"
 #include "ui/register/MainCommands.h"
+#include "ui/register/PictureList.h"
 #include "ui/register/RecordTabs.h"
 #include "ui/reports/ReportCommands.h"
 
