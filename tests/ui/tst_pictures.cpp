@@ -16,6 +16,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -62,6 +64,7 @@ private slots:
     void viewerZoomLevels();
     void viewerKeysAndFullScreen();
     void viewerLoadExportSaveAndCancel();
+    void rightClickShowsTheCommands();
     void screenshots();
 
 private:
@@ -496,6 +499,38 @@ void TestPictures::viewerLoadExportSaveAndCancel()
         QCOMPARE(m_env->msg->messages[0].kind, int(MsgError));
         QVERIFY(m_env->msg->messages[0].text.startsWith(QStringLiteral("读取文件：")));
     }
+}
+
+void TestPictures::rightClickShowsTheCommands()
+{
+    addRow(m_a, "一", ".png", encoded(QSize(8, 8), Qt::red, "PNG"));
+    list();
+    waitForTiles();
+    m_main->show();
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40), list()->viewport()->mapToGlobal(QPoint(40, 40)));
+        QApplication::sendEvent(list()->viewport(), &event);
+    }
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QStringList shown;
+    for (QAction *a : menu->actions())
+        if (a->isVisible() && !a->isSeparator())
+            shown << a->text();
+    QVERIFY2(shown.contains(QStringLiteral("更名")) && shown.contains(QStringLiteral("新增")), qPrintable(shown.join(",")));
+    menu->close();
+    TfrmImageDisp v;
+    v.setPicture(encoded(QSize(40, 30), Qt::red, "PNG"), "x.png");
+    v.show();
+    auto *box = v.findChild<QScrollArea *>("ScrollBox1");
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(box->viewport(), &event);
+    }
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("PopupMenu1"));
+    QApplication::activePopupWidget()->close();
 }
 
 void TestPictures::screenshots()
