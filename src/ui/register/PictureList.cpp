@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace toreval {
@@ -236,7 +237,20 @@ void PictureList::load(const QVariant &mainIdValue)
     if (m_queue.isEmpty())
         emit tilesDone();
     else
+        schedulePump();
+}
+
+// The next step runs from the event loop, so the list is painted first and no step holds the
+// GUI thread for longer than reading one picture.
+void PictureList::schedulePump()
+{
+    if (m_pumpScheduled)
+        return;
+    m_pumpScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pumpScheduled = false;
         pump();
+    });
 }
 
 // Reads the data of the next pictures (one row at a time, on this thread: the connection
@@ -244,7 +258,7 @@ void PictureList::load(const QVariant &mainIdValue)
 void PictureList::pump()
 {
     Database *db = database();
-    while (db && m_inFlight < kParallelTiles && !m_queue.isEmpty()) {
+    if (db && m_inFlight < kParallelTiles && !m_queue.isEmpty()) {
         const PictureRow row = m_queue.takeFirst();
         QByteArray data;
         try {
@@ -256,7 +270,8 @@ void PictureList::pump()
         if (data.isEmpty()) {
             // Nothing to show: the picture gets no entry.
             delete itemOf(row.id);
-            continue;
+            schedulePump();
+            return;
         }
         for (PictureRow &r : m_rows)
             if (r.id == row.id)
@@ -273,6 +288,9 @@ void PictureList::pump()
             tileReady(generation, id, tile);
         });
         watcher->setFuture(QtConcurrent::run(&PictureList::makeTile, data, row.extension, face));
+        if (m_inFlight < kParallelTiles && !m_queue.isEmpty())
+            schedulePump();
+        return;
     }
     if (m_queue.isEmpty() && m_inFlight == 0) {
         askUnreadable();
@@ -297,6 +315,7 @@ void PictureList::tileReady(int generation, int id, const QImage &tile)
                 tileCache().insert(m_mainId, mine);
             }
             tileCache()[m_mainId].insert(id, {row.dataSize, row.extension, tile});
+            emit tileShown(id);
         }
     }
     pump();

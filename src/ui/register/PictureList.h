@@ -53,10 +53,12 @@ public:
     static void clearTileCache();
 
 signals:
-    void tilesDone(); // every tile of the list shown is drawn
+    void tileShown(int id); // the tile of a picture has been drawn
+    void tilesDone();       // every tile of the list shown is drawn
 
 private:
     void pump();
+    void schedulePump();
     void tileReady(int generation, int id, const QImage &tile);
     void askUnreadable();
     QListWidgetItem *itemOf(int id) const;
@@ -69,6 +71,7 @@ private:
     QList<PictureRow> m_queue;
     QList<int> m_unreadable;
     bool m_asking = false;
+    bool m_pumpScheduled = false;
 };
 
 } // namespace toreval
