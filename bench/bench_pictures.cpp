@@ -27,10 +27,48 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 using namespace toreval;
 
 namespace {
+
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Times every event the GUI thread handles: the longest one is the longest time the window
+// could not react, in wall time and in the thread's own CPU time (the difference is time the
+// machine gave to other processes).
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth++ > 0 || !measuring) {
+            const bool r = QApplication::notify(receiver, event);
+            --m_depth;
+            return r;
+        }
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 cpu = threadCpuNs();
+        const bool r = QApplication::notify(receiver, event);
+        longestWallNs = qMax(longestWallNs, wall.nsecsElapsed());
+        longestCpuNs = qMax(longestCpuNs, threadCpuNs() - cpu);
+        --m_depth;
+        return r;
+    }
+    bool measuring = false;
+    qint64 longestWallNs = 0, longestCpuNs = 0;
+
+private:
+    int m_depth = 0;
+};
 
 // A photograph-like JPEG (gradients and grain) of about the given size.
 QByteArray photo(qint64 targetBytes)
@@ -62,7 +100,7 @@ QByteArray photo(qint64 targetBytes)
 
 struct Run
 {
-    double listedMs = 0, firstTileMs = -1, allTilesMs = 0, longestBlockMs = 0;
+    double listedMs = 0, firstTileMs = -1, allTilesMs = 0, longestBlockMs = 0, longestEventMs = 0, longestEventCpuMs = 0;
 };
 
 Run openTab(PictureList &list, int mainId)
@@ -83,9 +121,15 @@ Run openTab(PictureList &list, int mainId)
     });
     bool done = false;
     auto allDone = QObject::connect(&list, &PictureList::tilesDone, [&] { done = true; });
+    auto *app = static_cast<TimedApplication *>(QCoreApplication::instance());
+    app->longestWallNs = app->longestCpuNs = 0;
     clock.start();
     ticker.start();
+    const qint64 loadCpu = threadCpuNs();
     list.load(mainId);
+    app->longestCpuNs = threadCpuNs() - loadCpu;
+    app->longestWallNs = clock.nsecsElapsed();
+    app->measuring = true;
     run.listedMs = clock.nsecsElapsed() / 1e6;
     longest = qMax(longest, clock.nsecsElapsed());
     lastTick = clock.nsecsElapsed();
@@ -93,6 +137,9 @@ Run openTab(PictureList &list, int mainId)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     run.allTilesMs = clock.nsecsElapsed() / 1e6;
     ticker.stop();
+    app->measuring = false;
+    run.longestEventMs = app->longestWallNs / 1e6;
+    run.longestEventCpuMs = app->longestCpuNs / 1e6;
     if (run.firstTileMs < 0) // every tile kept: drawn with the list
         run.firstTileMs = run.listedMs;
     run.longestBlockMs = longest / 1e6;
@@ -105,7 +152,7 @@ Run openTab(PictureList &list, int mainId)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     int count = 200;
     double mb = 3;
     QString dir;
@@ -165,11 +212,15 @@ int main(int argc, char **argv)
                 before / 1048576.0, after / 1048576.0, (after - before) / 1048576.0,
                 double(after - before) / (double(picture.size()) * count));
     const Run first = openTab(list, asset);
-    std::printf("first visit:  listed %.1f ms, first tile %.1f ms, all tiles %.0f ms, longest GUI block %.1f ms\n",
-                first.listedMs, first.firstTileMs, first.allTilesMs, first.longestBlockMs);
+    std::printf("first visit:  listed %.1f ms, first tile %.1f ms, all tiles %.0f ms, longest gap of a 1 ms timer "
+                "%.1f ms, longest GUI-thread step %.1f ms wall / %.1f ms CPU\n",
+                first.listedMs, first.firstTileMs, first.allTilesMs, first.longestBlockMs, first.longestEventMs,
+                first.longestEventCpuMs);
     const Run second = openTab(list, asset);
-    std::printf("second visit: listed %.1f ms, first tile %.1f ms, all tiles %.0f ms, longest GUI block %.1f ms\n",
-                second.listedMs, second.firstTileMs, second.allTilesMs, second.longestBlockMs);
+    std::printf("second visit: listed %.1f ms, first tile %.1f ms, all tiles %.0f ms, longest gap of a 1 ms timer "
+                "%.1f ms, longest GUI-thread step %.1f ms wall / %.1f ms CPU\n",
+                second.listedMs, second.firstTileMs, second.allTilesMs, second.longestBlockMs, second.longestEventMs,
+                second.longestEventCpuMs);
     // The steps apart: reading one picture's data (the GUI thread's share of a tile) and
     // drawing one tile (a worker's share), in wall time.
     QList<double> reads, tiles;

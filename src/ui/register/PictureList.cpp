@@ -200,6 +200,12 @@ void PictureList::load(const QVariant &mainIdValue)
     Database *db = database();
     if (!db || !mainIdValue.isValid())
         return;
+    // Tiles kept for another database (after a reconnection) do not apply.
+    static QString cacheConnection;
+    if (db->handle().connectionName() != cacheConnection) {
+        tileCache().clear();
+        cacheConnection = db->handle().connectionName();
+    }
     try {
         m_rows = PictureStore(*db).list(m_mainId);
     } catch (const DbError &e) {
