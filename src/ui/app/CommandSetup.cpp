@@ -6,6 +6,7 @@
 #include "ui/maintenance/TFrmDataBack.h"
 #include "ui/maintenance/TFrmDataClear.h"
 #include "ui/maintenance/TfrmExcelImport.h"
+#include "ui/records/AttachmentCommands.h"
 #include "ui/records/TfrmAssetDel.h"
 #include "ui/records/TfrmAssetDelTj.h"
 #include "ui/records/TfrmAssetEdit.h"
@@ -95,6 +96,7 @@ void InstallCommandHandlers()
         w->ReloadCategoryTree();
     });
     InstallReportHandlers();
+    InstallAttachmentHandlers();
     TFrmMain::setReloginHandler(
         [](TFrmMain *w) { return TfrmOperLogin::OpenLogin(w, TfrmOperLogin::ChangeMode); });
 }

@@ -4,6 +4,7 @@
 #include "db/LifeRecordStore.h"
 #include "ui/common/DataGrid.h"
 #include "ui/register/MainCommands.h"
+#include "ui/register/PictureList.h"
 #include "ui/common/GridColumn.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
@@ -157,14 +158,11 @@ RecordTabs::RecordTabs(AssetSource source, const ActionLookup &action, QMenu *as
     for (int tab = 1; tab <= kRecordKindCount; ++tab) {
         const auto kind = static_cast<RecordKind>(tab);
         if (kind == RecordKind::Pictures) {
-            m_pictures = new QListWidget;
-            m_pictures->setObjectName(QStringLiteral("ListView2"));
-            m_pictures->setViewMode(QListView::IconMode);
-            m_pictures->setIconSize(QSize(80, 80));
-            m_pictures->setGridSize(QSize(90, 120));
-            m_pictures->setResizeMode(QListView::Adjust);
-            m_pictures->setMovement(QListView::Static);
+            m_pictures = new PictureList;
             connect(m_pictures, &QListWidget::itemDoubleClicked, this, &RecordTabs::recordActivated);
+            m_pictures->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(m_pictures, &QWidget::customContextMenuRequested, this,
+                    [this](const QPoint &pos) { m_menu->popup(m_pictures->viewport()->mapToGlobal(pos)); });
             m_pages->addWidget(m_pictures);
             continue;
         }
@@ -328,32 +326,7 @@ void RecordTabs::closeAll()
 
 void RecordTabs::loadPictures()
 {
-    m_pictures->clear();
-    TdmData *dm = dmData;
-    const QVariant mainId = m_source.mainId();
-    if (!dm || !dm->database() || !mainId.isValid())
-        return;
-    QSqlQuery q(dm->database()->handle());
-    if (!dm->OpenQuery(RecordStore::pictureStatement(), {mainId}, q))
-        return;
-    while (q.next()) {
-        QImage image;
-        const QByteArray blob = q.value(QStringLiteral("F_SETimage")).toByteArray();
-        if (!blob.isEmpty())
-            image.loadFromData(blob);
-        const QString path = q.value(QStringLiteral("F_imagePath")).toString();
-        if (image.isNull() && !path.isEmpty())
-            image.load(path);
-        QPixmap thumb(80, 80);
-        thumb.fill(palette().color(QPalette::Base));
-        if (!image.isNull()) {
-            const QImage scaled = image.scaled(76, 76, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            QPainter p(&thumb);
-            p.drawImage((80 - scaled.width()) / 2, (80 - scaled.height()) / 2, scaled);
-        }
-        auto *item = new QListWidgetItem(QIcon(thumb), q.value(QStringLiteral("F_FileName")).toString(), m_pictures);
-        item->setData(Qt::UserRole, q.value(QStringLiteral("F_ID")));
-    }
+    m_pictures->load(m_source.mainId());
 }
 
 
@@ -400,6 +373,10 @@ void RecordTabs::runCommand(int no)
             emit assetListFocusWanted();
             return;
         }
+        if (tab == 2) {
+            m_pictures->addPicture();
+            return;
+        }
         emit notProvided(no);
         return;
     }
@@ -422,6 +399,10 @@ void RecordTabs::runCommand(int no)
             ShowMess(tr("没有图片选择，请选择需要修改的配件图片！"), MsgInformation);
             return;
         }
+        if (tab == 2) {
+            m_pictures->replacePicture();
+            return;
+        }
         emit notProvided(no);
         return;
     }
@@ -436,7 +417,7 @@ void RecordTabs::runCommand(int no)
             else if (!m_pictures->currentItem())
                 ShowMess(tr("没有图片选择，请选择需要删除的配件图片！"), MsgInformation);
             else
-                emit notProvided(no);
+                m_pictures->deletePicture();
             return;
         }
         if (recordsEmpty)
@@ -491,7 +472,7 @@ void RecordTabs::runCommand(int no)
         else if (!m_pictures->currentItem())
             ShowMess(tr("没有图片选择，请选择需要更名的配件图片！"), MsgInformation);
         else
-            emit notProvided(no);
+            m_pictures->renamePicture();
         return;
     case 905:
         if (grid && grid->isOpen())

@@ -22,6 +22,7 @@ class QToolBar;
 namespace toreval {
 
 class DataGrid;
+class PictureList;
 
 class RecordTabs : public QWidget
 {
@@ -44,7 +45,7 @@ public:
     void show(RecordKind kind);
     DataGrid *grid(RecordKind kind) const; // null for the pictures and the memo
     QList<DataGrid *> grids() const;
-    QListWidget *pictures() const { return m_pictures; }
+    PictureList *pictures() const { return m_pictures; }
     static QString layoutKey(RecordKind kind);
 
     // Reads the current page's records (all pages with records when all is set) unless open.
@@ -81,7 +82,7 @@ private:
     QListWidget *m_tabList = nullptr;  // ListView1
     QStackedWidget *m_pages = nullptr; // rpcList
     DataGrid *m_grids[kRecordKindCount + 1] = {};
-    QListWidget *m_pictures = nullptr;  // ListView2
+    PictureList *m_pictures = nullptr;  // ListView2
     QPlainTextEdit *m_memo = nullptr;   // DBMemo1
     QCheckBox *m_chkReturned = nullptr; // CheckBox2
     QToolBar *m_toolbar = nullptr;      // ToolBar2

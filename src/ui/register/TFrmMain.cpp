@@ -20,6 +20,7 @@
 #include "ui/register/AssetSearchBar.h"
 #include "ui/register/MainCommands.h"
 #include "ui/register/MainStatusBar.h"
+#include "ui/register/PictureList.h"
 #include "ui/register/RecordTabs.h"
 #include "ui/reports/ReportCommands.h"
 

@@ -1,0 +1,145 @@
+#include "AttachmentStore.h"
+
+#include "Database.h"
+
+namespace toreval {
+
+namespace {
+
+QDate dateOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QVariantList accessoryValues(const AccessoryRecord &r)
+{
+    return {r.code, r.name, r.spec, r.unit, r.address, r.price, r.amount, r.totalPrice, r.memo1};
+}
+
+QVariantList documentValues(const DocumentRecord &r)
+{
+    return {r.fileDate.toString(QStringLiteral("yyyy-MM-dd")), r.fileType, r.empName, r.fileName, r.address,
+            r.memo1, r.memo2};
+}
+
+} // namespace
+
+int AttachmentStore::insertReturningId(const QString &insert, const QVariantList &values)
+{
+    int id = 0;
+    if (m_db.dialect().isSQLite()) {
+        m_db.exec(insert, values);
+        id = m_db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
+    } else {
+        QSqlQuery q = m_db.exec(insert + QStringLiteral(" returning F_ID"), values);
+        if (q.next())
+            id = q.value(0).toInt();
+    }
+    if (id <= 0)
+        throw DbError(QStringLiteral("the new record got no F_ID"));
+    return id;
+}
+
+std::optional<AccessoryRecord> AttachmentStore::accessory(int id)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select F_code, F_name, F_spec, F_unit, F_address, F_price, F_amount, "
+                                           "F_totalprice, F_memo1 from T_SetREC where F_ID = ?"),
+                            {id});
+    if (!q.next())
+        return std::nullopt;
+    AccessoryRecord r;
+    r.code = q.value(0).toString();
+    r.name = q.value(1).toString();
+    r.spec = q.value(2).toString();
+    r.unit = q.value(3).toString();
+    r.address = q.value(4).toString();
+    r.price = q.value(5).toDouble();
+    r.amount = q.value(6).toDouble();
+    r.totalPrice = q.value(7).toDouble();
+    r.memo1 = q.value(8).toString();
+    return r;
+}
+
+int AttachmentStore::addAccessory(int mainId, const AccessoryRecord &record)
+{
+    Transaction tx(m_db);
+    QVariantList values{mainId};
+    values << accessoryValues(record);
+    const int id = insertReturningId(
+        QStringLiteral("insert into T_SetREC(F_mainID, F_code, F_name, F_spec, F_unit, F_address, F_price, F_amount, "
+                       "F_totalprice, F_memo1) values(?,?,?,?,?,?,?,?,?,?)"),
+        values);
+    tx.commit();
+    return id;
+}
+
+AttachmentStore::Outcome AttachmentStore::updateAccessory(int id, const AccessoryRecord &loaded,
+                                                          const AccessoryRecord &record)
+{
+    Transaction tx(m_db);
+    const std::optional<AccessoryRecord> stored = accessory(id);
+    if (!stored)
+        return Outcome::Vanished;
+    if (!(*stored == loaded))
+        return Outcome::ChangedElsewhere;
+    QVariantList values = accessoryValues(record);
+    values << id;
+    m_db.exec(QStringLiteral("update T_SetREC set F_code = ?, F_name = ?, F_spec = ?, F_unit = ?, F_address = ?, "
+                             "F_price = ?, F_amount = ?, F_totalprice = ?, F_memo1 = ? where F_ID = ?"),
+              values);
+    tx.commit();
+    return Outcome::Saved;
+}
+
+std::optional<DocumentRecord> AttachmentStore::document(int id)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select F_fileDate, F_fileType, F_empName, F_fileName, F_address, F_memo1, "
+                                           "F_memo2 from T_FileREC where F_ID = ?"),
+                            {id});
+    if (!q.next())
+        return std::nullopt;
+    DocumentRecord r;
+    r.fileDate = dateOf(q.value(0));
+    r.fileType = q.value(1).toString();
+    r.empName = q.value(2).toString();
+    r.fileName = q.value(3).toString();
+    r.address = q.value(4).toString();
+    r.memo1 = q.value(5).toString();
+    r.memo2 = q.value(6).toString();
+    return r;
+}
+
+int AttachmentStore::addDocument(int mainId, const DocumentRecord &record)
+{
+    Transaction tx(m_db);
+    QVariantList values{mainId};
+    values << documentValues(record);
+    const int id = insertReturningId(QStringLiteral("insert into T_FileREC(F_mainID, F_fileDate, F_fileType, "
+                                                    "F_empName, F_fileName, F_address, F_memo1, F_memo2) "
+                                                    "values(?,?,?,?,?,?,?,?)"),
+                                     values);
+    tx.commit();
+    return id;
+}
+
+AttachmentStore::Outcome AttachmentStore::updateDocument(int id, const DocumentRecord &loaded,
+                                                         const DocumentRecord &record)
+{
+    Transaction tx(m_db);
+    const std::optional<DocumentRecord> stored = document(id);
+    if (!stored)
+        return Outcome::Vanished;
+    if (!(*stored == loaded))
+        return Outcome::ChangedElsewhere;
+    QVariantList values = documentValues(record);
+    values << id;
+    m_db.exec(QStringLiteral("update T_FileREC set F_fileDate = ?, F_fileType = ?, F_empName = ?, F_fileName = ?, "
+                             "F_address = ?, F_memo1 = ?, F_memo2 = ? where F_ID = ?"),
+              values);
+    tx.commit();
+    return Outcome::Saved;
+}
+
+} // namespace toreval
