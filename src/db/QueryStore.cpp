@@ -134,7 +134,7 @@ void QueryStore::addToRun(DepreciationRunOptions &run, const QList<QueryCriterio
 QString QueryStore::detailDisplayStatement()
 {
     return QStringLiteral("select t.*,A.F_spec,A.F_factory,A.F_GBcode,A.F_memo1,A.F_buildDate from tempZJtj as t "
-                          "Left join T_Assets as A on t.F_code = A.F_code Order By A.F_Code, t.F_code");
+                          "Left join T_Assets as A on t.F_mainID = A.F_ID Order By t.F_code, t.F_mainID");
 }
 
 QString QueryStore::groupColumn(int position)
