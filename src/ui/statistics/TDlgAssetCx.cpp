@@ -267,7 +267,9 @@ AssetFilter TDlgAssetCx::filter() const
     add(QStringLiteral("F_factory"), Op::StartsWith, edtFactory->text());
     add(QStringLiteral("F_GBcode"), Op::Contains, edtGBcode->text());
     add(QStringLiteral("F_Memo1"), Op::StartsWith, edtMemo1->text());
-    add(QStringLiteral("F_UseDept"), Op::Contains, cbbUseDept->currentText());
+    // A box fixed to the operator's own department repeats the scope: nothing to add.
+    if (cbbUseDept->isEnabled())
+        add(QStringLiteral("F_UseDept"), Op::Contains, cbbUseDept->currentText());
     add(QStringLiteral("F_useState"), Op::StartsWith, cbbUseState->currentText());
     add(QStringLiteral("F_User"), Op::Contains, cbbUser->currentText());
     add(QStringLiteral("F_Address"), Op::Contains, edtAddress->text());

@@ -48,7 +48,7 @@ TfrmAssetBGcxtj::TfrmAssetBGcxtj(QWidget *parent)
     addText("edtAddress", tr("存放地点："), QStringLiteral("F_Address"), Op::EitherContains, Trim::Trimmed, QStringLiteral("F_BGaddress"));
     DBGridEh1->setColumns(defaultColumns());
     finishSetup();
-    setFormats({{"F_amount", LoginState::instance().QtyFormat}, {"F_BGamount", LoginState::instance().QtyFormat}});
+    setFormats({{"F_amount", quantityFormat()}, {"F_BGamount", quantityFormat()}});
 }
 
 bool TfrmAssetBGcxtj::runQuery()

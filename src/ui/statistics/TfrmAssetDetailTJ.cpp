@@ -65,16 +65,17 @@ TfrmAssetDetailTJ::TfrmAssetDetailTJ(QWidget *parent)
     DBGridEh1->setMemoClickRule(DataGrid::MemoNoReaction);
     finishSetup();
     // Formats by field name: rates and quantities as quantities, values and figures as amounts.
-    const LoginState &login = LoginState::instance();
+    const QString quantity = quantityFormat();
+    const QString amount = amountFormat();
     for (int i = 0; i < DBGridEh1->columnCount(); ++i) {
         const QString field = DBGridEh1->column(i).fieldName;
         const QString lower = field.toLower();
         if (lower.contains(QLatin1String("rate")))
-            DBGridEh1->setColumnDisplayFormat(field, login.QtyFormat);
+            DBGridEh1->setColumnDisplayFormat(field, quantity);
         else if (lower.contains(QLatin1String("value")) || lower.contains(QLatin1String("zj")))
-            DBGridEh1->setColumnDisplayFormat(field, login.AmountFormat);
+            DBGridEh1->setColumnDisplayFormat(field, amount);
         else if (lower.contains(QLatin1String("amount")))
-            DBGridEh1->setColumnDisplayFormat(field, login.QtyFormat);
+            DBGridEh1->setColumnDisplayFormat(field, quantity);
     }
 }
 

@@ -47,7 +47,7 @@ TfrmAssetJYcxtj::TfrmAssetJYcxtj(QWidget *parent)
     addCodeBox("cbbJYdept", tr("借用部门："), QStringLiteral("usedept"), QStringLiteral("F_JYdept"), Op::Contains);
     DBGridEh1->setColumns(defaultColumns());
     finishSetup();
-    setFormats({{"F_amount", LoginState::instance().QtyFormat}});
+    setFormats({{"F_amount", quantityFormat()}});
 }
 
 bool TfrmAssetJYcxtj::runQuery()

@@ -46,8 +46,8 @@ TfrmAssetPJdetailTJ::TfrmAssetPJdetailTJ(QWidget *parent)
     DBGridEh1->setColumns(defaultColumns());
     finishSetup();
     m_periodInPrint = false;
-    setFormats({{"s_amount", LoginState::instance().QtyFormat}, {"s_price", LoginState::instance().PriceFormat},
-                {"s_totalprice", LoginState::instance().AmountFormat}});
+    setFormats({{"s_amount", quantityFormat()}, {"s_price", priceFormat()},
+                {"s_totalprice", amountFormat()}});
 }
 
 bool TfrmAssetPJdetailTJ::runQuery()

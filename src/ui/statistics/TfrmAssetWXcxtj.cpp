@@ -46,7 +46,7 @@ TfrmAssetWXcxtj::TfrmAssetWXcxtj(QWidget *parent)
     addText("edtAddress", tr("存放地点："), QStringLiteral("t.F_Address"), Op::Contains);
     DBGridEh1->setColumns(defaultColumns());
     finishSetup();
-    setFormats({{"F_wxprice", LoginState::instance().AmountFormat}});
+    setFormats({{"F_wxprice", amountFormat()}});
 }
 
 bool TfrmAssetWXcxtj::runQuery()

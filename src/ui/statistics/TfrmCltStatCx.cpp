@@ -1,5 +1,6 @@
 #include "TfrmCltStatCx.h"
 
+#include "TfrmQueryFrame.h"
 #include "TfrmStatFrame.h"
 
 #include "core/Product.h"
@@ -63,16 +64,17 @@ void TfrmCltStatCx::setChartPreviewHandler(ChartPreview handler)
 
 QList<GridColumn> TfrmCltStatCx::defaultColumns()
 {
-    const LoginState &l = LoginState::instance();
+    const QString qty = TfrmQueryFrame::quantityFormat();
+    const QString amount = TfrmQueryFrame::amountFormat();
     GridColumn name = col("F_name", tr("资产类别"), 200, GridColumn::FooterText, QString());
     name.footerValue = tr("合  计");
     return {name,
-            col("F_amount", tr("数  量"), 70, GridColumn::FooterNone, l.QtyFormat),
-            col("F_OriginValue", tr("原  值"), 120, GridColumn::FooterSum, l.AmountFormat),
-            col("F_endValue", tr("残  值"), 110, GridColumn::FooterSum, l.AmountFormat),
-            col("F_leijiZJ", tr("累计折旧"), 120, GridColumn::FooterNone, l.AmountFormat),
-            col("F_endZJ", tr("资产净值"), 120, GridColumn::FooterSum, l.AmountFormat),
-            col("F_rate", tr("折旧率(%)"), 80, GridColumn::FooterNone, l.QtyFormat)};
+            col("F_amount", tr("数  量"), 70, GridColumn::FooterNone, qty),
+            col("F_OriginValue", tr("原  值"), 120, GridColumn::FooterSum, amount),
+            col("F_endValue", tr("残  值"), 110, GridColumn::FooterSum, amount),
+            col("F_leijiZJ", tr("累计折旧"), 120, GridColumn::FooterNone, amount),
+            col("F_endZJ", tr("资产净值"), 120, GridColumn::FooterSum, amount),
+            col("F_rate", tr("折旧率(%)"), 80, GridColumn::FooterNone, qty)};
 }
 
 TfrmCltStatCx::TfrmCltStatCx(QWidget *parent) : QDialog(parent)
@@ -216,10 +218,10 @@ TfrmCltStatCx::TfrmCltStatCx(QWidget *parent) : QDialog(parent)
         }
         dm->LoadGridLayout(m_grid, QStringLiteral("cltstatcx"));
         const LoginState &l = LoginState::instance();
-        m_grid->setColumnDisplayFormat(QStringLiteral("F_amount"), l.QtyFormat);
-        m_grid->setColumnDisplayFormat(QStringLiteral("F_rate"), l.QtyFormat);
+        m_grid->setColumnDisplayFormat(QStringLiteral("F_amount"), qty);
+        m_grid->setColumnDisplayFormat(QStringLiteral("F_rate"), qty);
         for (const char *f : {"F_OriginValue", "F_endValue", "F_leijiZJ", "F_endZJ"})
-            m_grid->setColumnDisplayFormat(QLatin1String(f), l.AmountFormat);
+            m_grid->setColumnDisplayFormat(QLatin1String(f), amount);
         m_panels[2]->setText(tr("记录总数：") + dm->QueryText(QStringLiteral("select count(*) from tempZJtj ")));
     }
     if (ListBox1->count() > 0)

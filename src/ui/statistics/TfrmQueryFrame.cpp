@@ -2,10 +2,12 @@
 
 #include "TickedDate.h"
 
+#include "core/DisplayFormat.h"
 #include "core/PeriodText.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DeptBox.h"
 #include "ui/common/ListToolBar.h"
+#include "ui/common/LoginState.h"
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
 
@@ -66,10 +68,30 @@ GridColumn TfrmQueryFrame::column(const char *field, const QString &title, int w
     return c;
 }
 
+QString TfrmQueryFrame::quantityFormat()
+{
+    const QString f = LoginState::instance().QtyFormat;
+    return f.isEmpty() ? makeDisplayFormat(2, 1) : f;
+}
+
+QString TfrmQueryFrame::priceFormat()
+{
+    const QString f = LoginState::instance().PriceFormat;
+    return f.isEmpty() ? makeDisplayFormat(2, 2) : f;
+}
+
+QString TfrmQueryFrame::amountFormat()
+{
+    const QString f = LoginState::instance().AmountFormat;
+    return f.isEmpty() ? makeDisplayFormat(2, 3) : f;
+}
+
 void TfrmQueryFrame::setFormats(const QList<QPair<const char *, QString>> &formats)
 {
+    // Without a format of the options the column keeps its own.
     for (const auto &[field, format] : formats)
-        DBGridEh1->setColumnDisplayFormat(QLatin1String(field), format);
+        if (!format.isEmpty())
+            DBGridEh1->setColumnDisplayFormat(QLatin1String(field), format);
 }
 
 void TfrmQueryFrame::placeWindow(QWidget *w)

@@ -21,6 +21,12 @@ class TickedDate;
 class TfrmQueryFrame : public TfrmStatFrame
 {
     Q_OBJECT
+public:
+    // The display formats of the options (two decimals while the options give none).
+    static QString quantityFormat();
+    static QString priceFormat();
+    static QString amountFormat();
+
 public slots:
     void miPrint1Click(); // template report with the period text, not while empty
     void miPrint2Click(); // the grid printed with the caption and the period text

@@ -18,6 +18,7 @@ TickedDate::TickedDate(const QString &name, QWidget *parent) : QWidget(parent)
     m_date->setObjectName(name + QStringLiteral("Edit"));
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_date->setCalendarPopup(true);
+    m_date->setMinimumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 44);
     layout->addWidget(m_tick);
     layout->addWidget(m_date, 1);
     setFocusProxy(m_date);
