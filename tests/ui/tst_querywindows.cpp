@@ -10,8 +10,8 @@
 //   2 QB-02  打印机     \\办公\电脑配件    财务部 user 李四 state 闲置 address 二楼     built 1900-08-14
 //   3 XQA-03 笔记本电脑 \\办公\电脑\笔记本 设备科 user 王张 state 在用 address 三楼     built NULL
 //   4 QA-04  报废电脑   \\办公\电脑        设备科 scrapped
-//   5 DUP    扫描仪     \\办公\电脑配件    财务部
-//   6 DUP    扫描仪     \\办公\电脑配件    财务部
+//   5 (no code) 扫描仪  \\办公\电脑配件    财务部
+//   6 (no code) 扫描仪  \\办公\电脑配件    财务部   (two register rows share the empty code)
 #include "UsersTestFixture.h"
 
 #include "core/Depreciation.h"
@@ -118,8 +118,8 @@ void TestQueryWindows::init()
     addAsset("QB-02", "打印机", "\\\\办公\\电脑配件", "财务部", "李四", "闲置", "二楼", "1900-08-14", false);
     addAsset("XQA-03", "笔记本电脑", "\\\\办公\\电脑\\笔记本", "设备科", "王张", "在用", "三楼", QVariant(), false);
     addAsset("QA-04", "报废电脑", "\\\\办公\\电脑", "设备科", "张三", "在用", "三楼", "2024-03-05", true);
-    addAsset("DUP", "扫描仪", "\\\\办公\\电脑配件", "财务部", "李四", "在用", "二楼", "2024-01-01", false);
-    addAsset("DUP", "扫描仪", "\\\\办公\\电脑配件", "财务部", "李四", "在用", "二楼", "2024-01-01", false);
+    addAsset("", "扫描仪", "\\\\办公\\电脑配件", "财务部", "李四", "在用", "二楼", "2024-01-01", false);
+    addAsset("", "扫描仪", "\\\\办公\\电脑配件", "财务部", "李四", "在用", "二楼", "2024-01-01", false);
     Database &db = m_env->db();
     db.exec("update t_Assets set F_mainID = F_ID");
     // Repairs: (asset id, sent, repaired, fault, description)
@@ -342,12 +342,12 @@ void TestQueryWindows::detailFilters_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("codes");
-    QTest::newRow("nothing: all in service") << "" << "" << QStringList{"DUP", "DUP", "QA-01", "QB-02", "XQA-03"};
+    QTest::newRow("nothing: all in service") << "" << "" << QStringList{"", "", "QA-01", "QB-02", "XQA-03"};
     QTest::newRow("code begins") << "edtCode" << "QA" << QStringList{"QA-01"};
     QTest::newRow("name contains") << "edtName" << "电脑" << QStringList{"QA-01", "XQA-03"};
     QTest::newRow("custodian contains") << "cbbUser" << "张" << QStringList{"QA-01", "XQA-03"};
     QTest::newRow("location contains") << "edtAddress" << "三楼" << QStringList{"QA-01", "XQA-03"};
-    QTest::newRow("state begins") << "cbbUseState" << "在" << QStringList{"DUP", "DUP", "QA-01", "XQA-03"};
+    QTest::newRow("state begins") << "cbbUseState" << "在" << QStringList{"", "", "QA-01", "XQA-03"};
 }
 
 void TestQueryWindows::detailFilters()
@@ -379,15 +379,19 @@ void TestQueryWindows::detailJoinListsEachAssetOnce()
     from->setTicked(false);
     to->setTicked(false);
     w.tbQueryClick();
-    QCOMPARE(column(w, "F_code"), (QStringList{"DUP", "DUP", "QA-01", "QB-02"}));
+    QCOMPARE(column(w, "F_code"), (QStringList{"", "", "QA-01", "QB-02"}));
     // Each row carries the manufacture date of its own register row.
     QCOMPARE(w.grid()->value(2, "F_buildDate").toDate(), QDate(2024, 3, 5));
     tick(w, "dtpfromDate", QDate(2024, 3, 5));
     tick(w, "dtptoDate", QDate(2024, 3, 5));
     w.tbQueryClick();
     QCOMPARE(column(w, "F_code"), (QStringList{"QA-01"}));
-    // Footer sums count every asset once: 1 asset of 12000.
     QCOMPARE(w.grid()->rowCount(), 1);
+    // The two assets without a code are each listed once, with their own register row.
+    box->setChecked(false);
+    w.tbQueryClick();
+    QCOMPARE(w.grid()->rowCount(), 5);
+    QCOMPARE(w.grid()->value(0, "F_mainID").toInt() + w.grid()->value(1, "F_mainID").toInt(), 5 + 6);
 }
 
 void TestQueryWindows::detailFiguresAgreeWithTheEngine()
