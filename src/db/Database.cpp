@@ -163,15 +163,15 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
     q.setForwardOnly(true);
     if (values.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError(errorText(q.lastError()), sql);
+            fail(q.lastError(), sql);
         return q;
     }
     if (!q.prepare(sql))
-        throw DbError(errorText(q.lastError()), sql);
+        fail(q.lastError(), sql);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     if (!q.exec())
-        throw DbError(errorText(q.lastError()), sql);
+        fail(q.lastError(), sql);
     return q;
 }
 
@@ -180,11 +180,11 @@ QSqlQuery Database::execNamed(const QString &sql, const QVariantMap &values)
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(errorText(q.lastError()), sql);
+        fail(q.lastError(), sql);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
-        throw DbError(errorText(q.lastError()), sql);
+        fail(q.lastError(), sql);
     return q;
 }
 
@@ -196,23 +196,56 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values)
     return QVariant();
 }
 
-void Database::execScript(const QString &script)
+qint64 Database::insertReturningId(const QString &insertSql, const QVariantList &values)
 {
-    QString current;
-    bool inQuote = false;
-    for (const QChar c : script) {
-        if (c == QLatin1Char('\''))
-            inQuote = !inQuote;
-        if (c == QLatin1Char(';') && !inQuote) {
-            if (!current.trimmed().isEmpty())
-                exec(current.trimmed());
-            current.clear();
-        } else {
-            current += c;
-        }
+    if (engine() == Engine::SQLite) {
+        exec(insertSql, values);
+        return scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
     }
-    if (!current.trimmed().isEmpty())
-        exec(current.trimmed());
+    QSqlQuery q = exec(insertSql + QStringLiteral(" returning F_ID"), values);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+bool Database::indexExists(const QString &index)
+{
+    return scalar(engine() == Engine::SQLite
+                      ? QStringLiteral("select count(*) from sqlite_master where type = 'index' and lower(name) = "
+                                       "lower(?)")
+                      : QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() and "
+                                       "lower(indexname) = lower(?)"),
+                  {index})
+               .toInt()
+        > 0;
+}
+
+int Database::tableCount()
+{
+    return scalar(engine() == Engine::SQLite
+                      ? QStringLiteral("select count(*) from sqlite_master where type = 'table' and name not like "
+                                       "'sqlite_%'")
+                      : QStringLiteral("select count(*) from information_schema.tables where table_schema = "
+                                       "current_schema()"))
+        .toInt();
+}
+
+void Database::continueIdsAfter(const QString &table, qint64 lastId)
+{
+    if (engine() == Engine::SQLite)
+        return; // AUTOINCREMENT continues after the highest id by itself
+    exec(QStringLiteral("select setval(pg_get_serial_sequence(?, 'f_id'), ?, ?)"),
+         {table.toLower(), qMax<qint64>(lastId, 1), lastId > 0});
+}
+
+qint64 Database::lastIssuedId(const QString &table)
+{
+    if (engine() == Engine::SQLite)
+        return scalar(QStringLiteral("select coalesce(max(seq), 0) from sqlite_sequence where lower(name) = lower(?)"),
+                      {table})
+            .toLongLong();
+    const QString seq = scalar(QStringLiteral("select pg_get_serial_sequence(?, 'f_id')"), {table.toLower()}).toString();
+    if (seq.isEmpty())
+        return 0;
+    return scalar(QStringLiteral("select case when is_called then last_value else 0 end from %1").arg(seq)).toLongLong();
 }
 
 bool Database::tableExists(const QString &table)
@@ -253,11 +286,17 @@ QStringList Database::columnNames(const QString &table)
     return names;
 }
 
+void Database::fail(const QSqlError &error, const QString &statement)
+{
+    throw DbError(errorText(error), statement, m_dialect.classify(error));
+}
+
 void Database::beginTransaction()
 {
     if (m_txDepth == 0) {
         if (!handle().transaction())
-            throw DbError(errorText(handle().lastError()), QStringLiteral("begin"));
+            fail(handle().lastError(), QStringLiteral("begin"));
+        m_rollbackOnly = false;
     }
     ++m_txDepth;
 }
@@ -266,28 +305,51 @@ void Database::commit()
 {
     if (m_txDepth <= 0)
         return;
-    --m_txDepth;
-    if (m_txDepth == 0) {
-        if (!handle().commit()) {
-            const QString text = errorText(handle().lastError());
-            handle().rollback();
-            throw DbError(text, QStringLiteral("commit"));
-        }
+    if (m_rollbackOnly) {
+        // A part of this transaction was rolled back: nothing of it may be
+        // committed. The outermost level undoes the whole transaction; an
+        // inner level leaves that to its owner's rollback.
+        if (m_txDepth == 1)
+            abandonTransaction();
+        throw DbError(QStringLiteral("事务的一部分已回滚，整个事务未提交"), QStringLiteral("commit"),
+                      DbError::Kind::RolledBack);
     }
+    if (m_txDepth > 1) {
+        --m_txDepth;
+        return;
+    }
+    if (!handle().commit()) {
+        const QSqlError error = handle().lastError();
+        abandonTransaction();
+        fail(error, QStringLiteral("commit"));
+    }
+    m_txDepth = 0;
 }
 
 void Database::rollback()
 {
     if (m_txDepth <= 0)
         return;
+    if (m_txDepth > 1) {
+        // An inner level gives up: the outer levels can no longer commit.
+        --m_txDepth;
+        m_rollbackOnly = true;
+        return;
+    }
+    abandonTransaction();
+}
+
+void Database::abandonTransaction()
+{
     m_txDepth = 0;
+    m_rollbackOnly = false;
     handle().rollback();
 }
 
 void Database::close()
 {
     if (m_txDepth > 0)
-        rollback();
+        abandonTransaction();
     QSqlDatabase db = handle();
     if (db.isValid())
         db.close();

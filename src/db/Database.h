@@ -5,6 +5,7 @@
 #include "Dialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVariantList>
@@ -32,7 +33,6 @@ public:
     Engine engine() const { return m_spec.engine; }
     const Dialect &dialect() const { return m_dialect; }
     QSqlDatabase handle() const;
-    QString connectionName() const { return m_name; }
     bool isOpen() const;
 
     // Runs one statement with positional (?) or named (:name) bound values.
@@ -41,16 +41,31 @@ public:
     QSqlQuery execNamed(const QString &sql, const QVariantMap &values);
     // First column of the first row; an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
-    // Runs statements separated by ';' outside of quotes (schema scripts only).
-    void execScript(const QString &script);
+    // Runs an insert into a table whose key is F_ID and returns the new
+    // row's F_ID (0 when the engine gave none).
+    qint64 insertReturningId(const QString &insertSql, const QVariantList &values = {});
 
+    // The catalogue: tables (work tables of the connection included),
+    // columns and indexes of the schema in use.
     bool tableExists(const QString &table);
     QStringList columnNames(const QString &table);
+    bool indexExists(const QString &index);
+    int tableCount(); // tables of the schema in use, the engine's own not counted
+    // Lets the F_ID counter of a table continue after lastId (after rows
+    // inserted with explicit ids).
+    void continueIdsAfter(const QString &table, qint64 lastId);
+    // The highest F_ID the table's counter has handed out (0 when none).
+    qint64 lastIssuedId(const QString &table);
 
+    // Transactions nest: only the outermost level commits. When an inner
+    // level rolls back, the whole transaction becomes rollback-only and every
+    // later commit() throws DbError (kind RolledBack) instead of committing.
+    // Use Transaction rather than these.
     void beginTransaction();
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
+    bool isRollbackOnly() const { return m_rollbackOnly; }
 
     // Closes the connection (compaction, restore) and opens it again.
     void close();
@@ -62,14 +77,18 @@ public:
 private:
     Database(const ConnectionSpec &spec, QString name);
     bool openConnection(QString *error);
+    [[noreturn]] void fail(const QSqlError &error, const QString &statement);
+    void abandonTransaction();
 
     ConnectionSpec m_spec;
     Dialect m_dialect;
     QString m_name;
     int m_txDepth = 0;
+    bool m_rollbackOnly = false;
 };
 
-// Commits on commit(); rolls back when it leaves scope without one.
+// Commits on commit(); rolls back when it leaves scope without one. Inside
+// another Transaction, a rollback makes the outer commit() throw.
 class Transaction
 {
 public:

@@ -275,14 +275,7 @@ qint64 rowCount(Database &db, const char *table)
 // The highest F_ID the table's counter has handed out.
 qint64 lastAssetId(Database &db)
 {
-    if (db.engine() == Engine::SQLite) {
-        return db
-            .scalar(QStringLiteral("select coalesce(max(seq), 0) from sqlite_sequence where lower(name) = 't_assets'"))
-            .toLongLong();
-    }
-    const QString seq = db.scalar(QStringLiteral("select pg_get_serial_sequence('t_assets', 'f_id')")).toString();
-    return db.scalar(QStringLiteral("select case when is_called then last_value else 0 end from %1").arg(seq))
-        .toLongLong();
+    return db.lastIssuedId(QStringLiteral("t_Assets"));
 }
 
 class Generator
@@ -709,11 +702,8 @@ DemoDataSummary Generator::run(qint64 assets)
     m_accessories.reset();
     m_documents.reset();
 
-    if (m_db.engine() == Engine::PostgreSQL && assets > 0) {
-        // The identity continues after the explicit ids.
-        m_db.exec(QStringLiteral("select setval(pg_get_serial_sequence('t_assets', 'f_id'), ?, true)"),
-                  {firstId + assets - 1});
-    }
+    if (assets > 0) // the identity continues after the explicit ids
+        m_db.continueIdsAfter(QStringLiteral("t_Assets"), firstId + assets - 1);
     return m_summary;
 }
 

@@ -1,5 +1,7 @@
 #include "Dialect.h"
 
+#include <QSqlError>
+
 namespace toreval {
 
 QString Dialect::autoIdType() const
@@ -15,8 +17,13 @@ QString Dialect::doubleType() const { return isSQLite() ? QStringLiteral("real")
 QString Dialect::textType(const QString &column, int size) const
 {
     if (isSQLite())
-        return QStringLiteral("text collate nocase check (length(%1) <= %2)").arg(column).arg(size);
-    return QStringLiteral("citext check (char_length(%1) <= %2)").arg(column).arg(size);
+        return QStringLiteral("text collate nocase check (%1)").arg(lengthCheck(column, size));
+    return QStringLiteral("citext check (%1)").arg(lengthCheck(column, size));
+}
+
+QString Dialect::lengthCheck(const QString &column, int size) const
+{
+    return QStringLiteral("%1(%2) <= %3").arg(lengthFunction(), column).arg(size);
 }
 
 QString Dialect::memoType() const { return isSQLite() ? QStringLiteral("text collate nocase") : QStringLiteral("citext"); }
@@ -30,6 +37,18 @@ QString Dialect::binaryType() const { return isSQLite() ? QStringLiteral("blob")
 QString Dialect::createTempTable(const QString &name) const
 {
     return QStringLiteral("create temporary table %1").arg(name);
+}
+
+QString Dialect::tempTableName(const QString &name) const
+{
+    return (isSQLite() ? QStringLiteral("temp.") : QStringLiteral("pg_temp.")) + name;
+}
+
+QString Dialect::prefixMatch(const QString &expression) const
+{
+    if (isSQLite())
+        return expression + QStringLiteral(" like ?") + likeEscapeClause();
+    return QStringLiteral("cast(%1 as text) ilike ?").arg(expression) + likeEscapeClause();
 }
 
 QString Dialect::escapeLike(const QString &text)
@@ -49,6 +68,32 @@ QString Dialect::dateText(const QString &column) const
     if (isSQLite())
         return QStringLiteral("substr(%1,1,10)").arg(column);
     return QStringLiteral("to_char(%1,'YYYY-MM-DD')").arg(column);
+}
+
+DbError::Kind Dialect::classify(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode().trimmed();
+    const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
+    if (isSQLite()) {
+        // SQLITE_CONSTRAINT_UNIQUE and SQLITE_CONSTRAINT_PRIMARYKEY; a driver
+        // that reports only the primary code (19) still names the constraint.
+        if (code == QLatin1String("2067") || code == QLatin1String("1555"))
+            return DbError::Kind::UniqueViolation;
+        if (text.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive))
+            return DbError::Kind::UniqueViolation;
+        return DbError::Kind::Other;
+    }
+    if (code == QLatin1String("23505"))
+        return DbError::Kind::UniqueViolation;
+    // Class 08 is a connection exception; 57P01-57P03 are the server shutting down.
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02")
+        || code == QLatin1String("57P03"))
+        return DbError::Kind::ConnectionLost;
+    if (error.type() == QSqlError::ConnectionError || text.contains(QLatin1String("server closed the connection"))
+        || text.contains(QLatin1String("no connection to the server"))
+        || text.contains(QLatin1String("terminating connection")))
+        return DbError::Kind::ConnectionLost;
+    return DbError::Kind::Other;
 }
 
 } // namespace toreval

@@ -27,7 +27,11 @@ ColumnDef yesno(const char *n) { return {QString::fromLatin1(n), ColumnType::Yes
 ColumnDef date(const char *n) { return {QString::fromLatin1(n), ColumnType::Date}; }
 ColumnDef bin(const char *n) { return {QString::fromLatin1(n), ColumnType::Binary}; }
 
-QList<TableDef> buildTables()
+// The tables as the given schema version has them. A migration creates its
+// tables from the version it introduced, so that a new database built step by
+// step ends where an old one upgraded ends: a later change of a table is
+// written here as a condition on the version, and done by its own migration.
+QList<TableDef> buildTables(int version)
 {
     QList<TableDef> t;
 
@@ -117,7 +121,7 @@ QList<TableDef> buildTables()
     t << TableDef{QStringLiteral("cfg_stat"), {id(), txt("F_name", 50)}};
 
     t << TableDef{QStringLiteral("SysInfo"),
-                  {id(), txt("F_Code", 50), txt("F_Name", 10), txt("F_Manager", 50), txt("F_Phone", 50),
+                  {id(), txt("F_Code", 50), txt("F_Name", version >= 4 ? 255 : 10), txt("F_Manager", 50), txt("F_Phone", 50),
                    txt("F_HandPhone", 50), txt("F_Homepage", 255), txt("F_Email", 255), txt("F_Enroler", 50),
                    txt("F_Mem", 255), txt("F_BakPath", 255)}};
 
@@ -205,11 +209,27 @@ QList<QStringList> readSeed(const QString &name, QStringList *header)
     return rows;
 }
 
+const TableDef *findTable(const QList<TableDef> &tables, const QString &name)
+{
+    for (const TableDef &t : tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+const QList<TableDef> &tablesOfVersion1()
+{
+    static const QList<TableDef> t = buildTables(1);
+    return t;
+}
+
+// The seed files hold the fixed rows of version 1; rows added later come with
+// the migration that adds them.
 void insertSeed(Database &db, const QString &table, const QString &file)
 {
     QStringList header;
     const QList<QStringList> rows = readSeed(file, &header);
-    const TableDef *def = Schema::table(table);
+    const TableDef *def = findTable(tablesOfVersion1(), table);
     QStringList placeholders;
     for (int i = 0; i < header.size(); ++i)
         placeholders << QStringLiteral("?");
@@ -240,7 +260,7 @@ void insertSeed(Database &db, const QString &table, const QString &file)
     }
 }
 
-void createIndexes(Database &db)
+void createIndexesOfVersion1(Database &db)
 {
     const char *indexes[] = {
         "create index ix_assets_mainid on t_Assets(F_mainID)",
@@ -268,11 +288,11 @@ void migration1(Database &db)
 {
     if (db.engine() == Engine::PostgreSQL)
         db.exec(QStringLiteral("create extension if not exists citext"));
-    for (const TableDef &t : Schema::tables()) {
+    for (const TableDef &t : tablesOfVersion1()) {
         if (!t.temporary)
             db.exec(Schema::createTableSql(db.dialect(), t));
     }
-    createIndexes(db);
+    createIndexesOfVersion1(db);
     insertSeed(db, QStringLiteral("Limits"), QStringLiteral("limits.tsv"));
     insertSeed(db, QStringLiteral("cfg_Grid"), QStringLiteral("cfg_grid.tsv"));
     insertSeed(db, QStringLiteral("cfg_import"), QStringLiteral("cfg_import.tsv"));
@@ -284,13 +304,10 @@ void migration1(Database &db)
     db.exec(QStringLiteral("insert into OperList(F_Name,F_PassWord,F_Mem,F_Flag,F_dept,F_deptFlag,F_deptQX) "
                            "values('admin',?,?,0,'',0,'')"),
             {PasswordHash::hash(QString()), QStringLiteral("系统管理员")});
-    if (db.engine() == Engine::PostgreSQL) {
-        // Identity columns of seeded tables continue after the explicit ids.
-        for (const char *table : {"KeyValue", "cfg_stat"}) {
-            db.exec(QStringLiteral("select setval(pg_get_serial_sequence('%1','f_id'), "
-                                   "coalesce((select max(F_ID) from %1),0)+1, false)")
-                        .arg(QString::fromLatin1(table).toLower()));
-        }
+    // Identity columns of seeded tables continue after the explicit ids.
+    for (const char *table : {"KeyValue", "cfg_stat"}) {
+        const QString name = QString::fromLatin1(table);
+        db.continueIdsAfter(name, db.scalar(QStringLiteral("select coalesce(max(F_ID), 0) from %1").arg(name)).toLongLong());
     }
 }
 
@@ -324,16 +341,112 @@ void migration2(Database &db)
     }
 }
 
+const QString kUniqueCodeIndex = QStringLiteral("ux_assets_code");
+
+// Asset codes that more than one asset carries (ignoring case), at most a few.
+QStringList duplicateCodes(Database &db)
+{
+    QStringList codes;
+    QSqlQuery q = db.exec(QStringLiteral("select min(F_code) from t_Assets where F_code <> '' group by F_code "
+                                         "having count(*) > 1 order by 1") + db.dialect().limit(5));
+    while (q.next())
+        codes << q.value(0).toString();
+    return codes;
+}
+
+// Creates the unique index on the non-empty asset codes when the register has
+// no duplicate codes. The code columns compare without letter case on both
+// engines (collate nocase, citext), and so does the index. Returns the
+// duplicate codes that keep the index from being created.
+QStringList tryCreateUniqueCodeIndex(Database &db)
+{
+    if (db.indexExists(kUniqueCodeIndex))
+        return {};
+    const QStringList duplicates = duplicateCodes(db);
+    if (!duplicates.isEmpty())
+        return duplicates;
+    db.exec(QStringLiteral("create unique index %1 on t_Assets(F_code) where F_code <> ''").arg(kUniqueCodeIndex));
+    return {};
+}
+
+// Two workstations saving the same code at the same moment: the database
+// refuses the second. A register that already holds duplicate codes keeps
+// working without the index (it is created at a later start, once the
+// duplicates are corrected); the step says so.
+QString migration3(Database &db)
+{
+    const QStringList duplicates = tryCreateUniqueCodeIndex(db);
+    if (duplicates.isEmpty())
+        return QString();
+    return QStringLiteral("资产编码重复（%1），未建立编码唯一约束；修改重复的编码后重新启动程序即可建立")
+        .arg(duplicates.join(QStringLiteral("、")));
+}
+
+// The company's contact address holds a real address (255 characters).
+QString migration4(Database &db)
+{
+    if (db.dialect().isSQLite()) {
+        // SQLite cannot change a column's check: the table is rebuilt.
+        TableDef sysInfo = *findTable(buildTables(4), QStringLiteral("SysInfo"));
+        sysInfo.name = QStringLiteral("SysInfo_new");
+        db.exec(Schema::createTableSql(db.dialect(), sysInfo));
+        db.exec(QStringLiteral("insert into SysInfo_new select * from SysInfo"));
+        db.exec(QStringLiteral("drop table SysInfo"));
+        db.exec(QStringLiteral("alter table SysInfo_new rename to SysInfo"));
+    } else {
+        db.exec(QStringLiteral("alter table SysInfo drop constraint if exists sysinfo_f_name_check, "
+                               "add constraint sysinfo_f_name_check check (%1)")
+                    .arg(db.dialect().lengthCheck(QStringLiteral("F_Name"), 255)));
+    }
+    return QString();
+}
+
+// Holds PostgreSQL's advisory lock of the migrations, so that workstations
+// starting at once against a new database migrate one after the other.
+class MigrationLock
+{
+public:
+    explicit MigrationLock(Database &db) : m_db(db)
+    {
+        if (!m_db.dialect().isSQLite())
+            m_db.exec(QStringLiteral("select pg_advisory_lock(%1)").arg(kKey));
+    }
+    ~MigrationLock()
+    {
+        if (m_db.dialect().isSQLite())
+            return;
+        try {
+            m_db.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(kKey));
+        } catch (const DbError &) {
+            // The lock ends with the session anyway.
+        }
+    }
+    MigrationLock(const MigrationLock &) = delete;
+    MigrationLock &operator=(const MigrationLock &) = delete;
+
+private:
+    static constexpr qint64 kKey = 0x546f726576616c; // "Toreval"
+    Database &m_db;
+};
+
 struct Migration
 {
     int version;
     const char *description;
-    void (*apply)(Database &);
+    QString (*apply)(Database &); // returns a remark for the step, or an empty text
 };
 
+QString noRemark(void (*step)(Database &), Database &db)
+{
+    step(db);
+    return QString();
+}
+
 const Migration kMigrations[] = {
-    {1, "创建数据表和初始数据", migration1},
-    {2, "资产列表索引", migration2},
+    {1, "创建数据表和初始数据", [](Database &db) { return noRemark(migration1, db); }},
+    {2, "资产列表索引", [](Database &db) { return noRemark(migration2, db); }},
+    {3, "资产编码唯一", migration3},
+    {4, "联系地址加长到255个字符", migration4},
 };
 
 } // namespace
@@ -345,16 +458,13 @@ int Schema::latestVersion()
 
 const QList<TableDef> &Schema::tables()
 {
-    static const QList<TableDef> t = buildTables();
+    static const QList<TableDef> t = buildTables(latestVersion());
     return t;
 }
 
 const TableDef *Schema::table(const QString &name)
 {
-    for (const TableDef &t : tables())
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
-    return nullptr;
+    return findTable(tables(), name);
 }
 
 QString Schema::createTableSql(const Dialect &dialect, const TableDef &t)
@@ -370,38 +480,33 @@ int Schema::version(Database &db)
 {
     if (db.tableExists(QStringLiteral("schema_version")))
         return db.scalar(QStringLiteral("select max(version) from schema_version")).toInt();
-    QStringList existing;
-    if (db.engine() == Engine::SQLite) {
-        QSqlQuery q = db.exec(QStringLiteral("select count(*) from sqlite_master where type='table' and name not "
-                                             "like 'sqlite_%'"));
-        q.next();
-        return q.value(0).toInt() == 0 ? 0 : -1;
-    }
-    const int n = db.scalar(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
-                                           "current_schema()"))
-                      .toInt();
-    return n == 0 ? 0 : -1;
+    return db.tableCount() == 0 ? 0 : -1;
 }
 
-QStringList Schema::migrate(Database &db)
+QStringList Schema::migrate(Database &db, int upTo)
 {
     QStringList steps;
+    MigrationLock lock(db);
+    // Read after taking the lock: another workstation may just have migrated.
     const int current = version(db);
     if (current < 0)
         throw DbError(QStringLiteral("数据库中已有其他数据表，不是本系统的数据库"));
     if (current > latestVersion())
         throw DbError(QStringLiteral("数据库版本 %1 高于本程序支持的版本 %2，请升级程序").arg(current).arg(latestVersion()));
     for (const Migration &m : kMigrations) {
-        if (m.version <= current)
+        if (m.version <= current || (upTo > 0 && m.version > upTo))
             continue;
         Transaction tx(db);
         if (!db.tableExists(QStringLiteral("schema_version")))
             db.exec(QStringLiteral("create table schema_version (version integer primary key, applied text)"));
-        m.apply(db);
+        const QString remark = m.apply(db);
         db.exec(QStringLiteral("insert into schema_version(version, applied) values(?, ?)"),
                 {m.version, QDateTime::currentDateTime().toString(Qt::ISODate)});
         tx.commit();
-        steps << QStringLiteral("%1: %2").arg(m.version).arg(QString::fromUtf8(m.description));
+        QString step = QStringLiteral("%1: %2").arg(m.version).arg(QString::fromUtf8(m.description));
+        if (!remark.isEmpty())
+            step += QStringLiteral("（%1）").arg(remark);
+        steps << step;
     }
     return steps;
 }
@@ -411,10 +516,7 @@ void Schema::createWorkTables(Database &db)
     for (const TableDef &t : tables()) {
         if (!t.temporary)
             continue;
-        if (db.engine() == Engine::SQLite)
-            db.exec(QStringLiteral("drop table if exists temp.%1").arg(t.name));
-        else
-            db.exec(QStringLiteral("drop table if exists pg_temp.%1").arg(t.name));
+        db.exec(QStringLiteral("drop table if exists %1").arg(db.dialect().tempTableName(t.name)));
         db.exec(createTableSql(db.dialect(), t));
     }
 }
@@ -425,7 +527,15 @@ std::unique_ptr<Database> Schema::openPrepared(const ConnectionSpec &spec, QStri
     if (!db)
         return nullptr;
     try {
-        const QStringList done = migrate(*db);
+        const int before = version(*db);
+        QStringList done = migrate(*db);
+        // A register migrated while it held duplicate codes gets its unique
+        // index once they are corrected.
+        if (before >= 3) {
+            const QStringList duplicates = tryCreateUniqueCodeIndex(*db);
+            if (!duplicates.isEmpty())
+                done << QStringLiteral("资产编码重复（%1），编码唯一约束尚未建立").arg(duplicates.join(QStringLiteral("、")));
+        }
         if (steps)
             *steps = done;
         createWorkTables(*db);

@@ -40,12 +40,16 @@ public:
     // Brings the database to the latest version; returns the migration steps
     // carried out (empty when it was current). Throws DbError on failure, the
     // database then being left as it was (each step is one transaction).
-    static QStringList migrate(Database &db);
+    // upTo > 0 stops at that version (for tests of the upgrade path). On
+    // PostgreSQL the steps run under an advisory lock, so that two
+    // workstations starting at once do not both migrate.
+    static QStringList migrate(Database &db, int upTo = 0);
     // Creates the per-connection work tables (after every open).
     static void createWorkTables(Database &db);
 
     // Opens a database and prepares it for use: migrates it when it is older
-    // and creates the work tables. A database with foreign tables and no
+    // and creates the work tables. *steps lists the migration steps and any
+    // remark (duplicate asset codes that keep the unique index out). A database with foreign tables and no
     // version is refused.
     static std::unique_ptr<Database> openPrepared(const ConnectionSpec &spec, QString *error,
                                                   QStringList *steps = nullptr);

@@ -6,6 +6,8 @@
 #include "db/Schema.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
 
 using namespace toreval;
@@ -30,6 +32,12 @@ private slots:
     void foreignDatabaseIsRefused();
     void assetListPlans_data();
     void assetListPlans();
+    void nestedRollbackIsRefused();
+    void sameCodeFromTwoConnectionsIsRefused();
+    void duplicateCodesKeepTheUniqueIndexOut();
+    void upgradeFromVersion1EqualsNewDatabase();
+    void concurrentMigrationsDoNotRace();
+    void contactAddressHolds255Characters();
 };
 
 void TestSchema::everyTableAndColumnExists()
@@ -160,9 +168,11 @@ void TestSchema::textComparisonIgnoresCase()
     db.exec("insert into t_Assets(F_mainID, F_code, F_name) values(1, 'AB-001', '电脑')");
     QCOMPARE(db.scalar("select count(*) from t_Assets where F_code = 'ab-001'").toInt(), 1);
     QCOMPARE(db.scalar("select count(*) from t_Assets where F_code in ('aB-001')").toInt(), 1);
-    // Ordering and grouping follow the same rule.
-    db.exec("insert into t_Assets(F_mainID, F_code, F_name) values(2, 'ab-001', '电脑')");
-    QCOMPARE(db.scalar("select count(distinct F_code) from t_Assets").toInt(), 1);
+    // Ordering and grouping follow the same rule (a second code 'ab-001' is
+    // refused by the unique index, so names show it).
+    db.exec("insert into t_Assets(F_mainID, F_code, F_name) values(2, 'AB-002', 'Dell')");
+    db.exec("insert into t_Assets(F_mainID, F_code, F_name) values(3, 'AB-003', 'DELL')");
+    QCOMPARE(db.scalar("select count(distinct F_name) from t_Assets where F_name <> '电脑'").toInt(), 1);
 }
 
 void TestSchema::likeIgnoresCaseAndEscapesWildcards()
@@ -339,6 +349,261 @@ void TestSchema::assetListPlans()
     const QString text = plan.join(" | ");
     QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY2(!text.contains(never), qPrintable(text));
+}
+
+
+void TestSchema::nestedRollbackIsRefused()
+{
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    Database &db = t.db();
+    bool refused = false;
+    {
+        Transaction outer(db);
+        db.exec("insert into t_code(F_type, F_name) values('部门', 'outer')");
+        {
+            Transaction inner(db);
+            db.exec("insert into t_code(F_type, F_name) values('部门', 'inner')");
+            // leaves without commit: rolls back
+        }
+        QVERIFY(db.isRollbackOnly());
+        try {
+            outer.commit();
+        } catch (const DbError &e) {
+            refused = true;
+            QCOMPARE(e.kind(), DbError::Kind::RolledBack);
+        }
+    }
+    QVERIFY(refused);
+    QVERIFY(!db.inTransaction());
+    QVERIFY(!db.isRollbackOnly());
+    // Nothing of the outer transaction reached the database.
+    QCOMPARE(db.scalar("select count(*) from t_code where F_name in ('outer', 'inner')").toInt(), 0);
+    // A later transaction commits normally, and so do nested ones that all commit.
+    {
+        Transaction outer(db);
+        db.exec("insert into t_code(F_type, F_name) values('部门', 'later')");
+        {
+            Transaction inner(db);
+            db.exec("insert into t_code(F_type, F_name) values('部门', 'nested')");
+            inner.commit();
+        }
+        outer.commit();
+    }
+    QCOMPARE(db.scalar("select count(*) from t_code where F_name in ('later', 'nested')").toInt(), 2);
+}
+
+void TestSchema::sameCodeFromTwoConnectionsIsRefused()
+{
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    QString error;
+    std::unique_ptr<Database> second = t.openSecond(&error);
+    QVERIFY2(second, qPrintable(error));
+    {
+        Transaction tx(t.db());
+        t.db().exec("insert into t_Assets(F_mainID, F_code, F_name) values(0, 'PC-001a', 'first')");
+        tx.commit();
+    }
+    bool unique = false;
+    try {
+        Transaction tx(*second);
+        second->exec("insert into t_Assets(F_mainID, F_code, F_name) values(0, 'pc-001A', 'second')");
+        tx.commit();
+    } catch (const DbError &e) {
+        unique = e.isUniqueViolation();
+        QVERIFY2(!e.text().isEmpty(), "the engine's reason is kept");
+    }
+    QVERIFY(unique);
+    QCOMPARE(t.db().scalar("select count(*) from t_Assets").toInt(), 1);
+    // Empty codes are not codes: any number of assets may lack one.
+    for (int i = 0; i < 2; ++i)
+        second->exec("insert into t_Assets(F_mainID, F_code, F_name) values(0, '', 'no code')");
+    QCOMPARE(t.db().scalar("select count(*) from t_Assets where F_code = ''").toInt(), 2);
+    // Another failure is not mistaken for a duplicate.
+    try {
+        t.db().exec("insert into t_Assets(F_mainID, F_code, F_name) values(0, ?, 'long')", {QString(51, 'x')});
+        QFAIL("a too long code was accepted");
+    } catch (const DbError &e) {
+        QVERIFY(!e.isUniqueViolation());
+    }
+}
+
+void TestSchema::duplicateCodesKeepTheUniqueIndexOut()
+{
+    TestDatabase t(TestDatabase::Prepared::Empty);
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    Schema::migrate(t.db(), 2);
+    t.db().exec("insert into t_Assets(F_mainID, F_code, F_name) values(0, 'DUP-1', 'a')");
+    t.db().exec("insert into t_Assets(F_mainID, F_code, F_name) values(0, 'dup-1', 'b')");
+    const QStringList steps = Schema::migrate(t.db());
+    // The start-up goes on, and says which code is repeated.
+    QCOMPARE(Schema::version(t.db()), Schema::latestVersion());
+    QVERIFY2(steps.join('\n').contains("DUP-1", Qt::CaseInsensitive), qPrintable(steps.join('\n')));
+    t.db().exec("insert into t_Assets(F_mainID, F_code, F_name) values(0, 'DUP-1', 'c')");
+    // Once the codes are corrected, the next start creates the index.
+    t.db().exec("update t_Assets set F_code = F_name");
+    QString error;
+    std::unique_ptr<Database> again = Schema::openPrepared(t.spec(), &error);
+    QVERIFY2(again, qPrintable(error));
+    again->exec("insert into t_Assets(F_mainID, F_code, F_name) values(0, 'X', 'x')");
+    try {
+        again->exec("insert into t_Assets(F_mainID, F_code, F_name) values(0, 'x', 'y')");
+        QFAIL("the unique index was not created after the duplicates were corrected");
+    } catch (const DbError &e) {
+        QVERIFY(e.isUniqueViolation());
+    }
+}
+
+namespace {
+// Everything a migration leaves behind, in an order that does not depend on
+// how the database got there.
+QStringList schemaPicture(Database &db)
+{
+    QStringList out;
+    auto rows = [&](const QString &sql, const QVariantList &values = {}) {
+        QSqlQuery q = db.exec(sql, values);
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            out << cells.join(" | ");
+        }
+    };
+    if (db.engine() == Engine::SQLite) {
+        QStringList tables;
+        QSqlQuery q = db.exec("select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+                              "order by lower(name)");
+        while (q.next())
+            tables << q.value(0).toString();
+        for (const QString &table : tables) {
+            out << "table " + table;
+            rows("select name, type, \"notnull\", dflt_value, pk from pragma_table_info(?) order by cid", {table});
+            // The whole definition (checks and collations), without the quotes a rename adds.
+            out << db.scalar("select sql from sqlite_master where type = 'table' and name = ?", {table})
+                       .toString()
+                       .remove('"')
+                       .simplified();
+        }
+        rows("select name, tbl_name, sql from sqlite_master where type = 'index' and sql is not null order by name");
+    } else {
+        rows("select table_name, column_name, data_type, udt_name, is_nullable, column_default, is_identity "
+             "from information_schema.columns where table_schema = current_schema() order by table_name, "
+             "ordinal_position");
+        rows("select conrelid::regclass::text, conname, pg_get_constraintdef(oid) from pg_constraint where "
+             "connamespace = current_schema()::regnamespace order by 1, 2");
+        rows("select tablename, indexname, indexdef from pg_indexes where schemaname = current_schema() order by 2");
+    }
+    return out;
+}
+
+QStringList fixedRowsOf(Database &db)
+{
+    QStringList out;
+    const char *tables[][2] = {{"Limits", "F_code, F_name, F_flag"},
+                               {"cfg_Grid", "*"},
+                               {"cfg_import", "*"},
+                               {"cfg_stat", "*"},
+                               {"KeyValue", "*"},
+                               {"SysInfo", "F_ID, F_Code, F_Name, F_Manager, F_Phone, F_HandPhone, F_Homepage, F_Email, F_Enroler, F_Mem"},
+                               {"OperList", "F_ID, F_Name, F_Mem, F_Flag, F_dept, F_deptFlag, F_deptQX"}};
+    for (const auto &t : tables) {
+        QSqlQuery q = db.exec(QStringLiteral("select %1 from %2 order by F_ID").arg(t[1], t[0]));
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            out << QString::fromLatin1(t[0]) + ": " + cells.join(" | ");
+        }
+    }
+    return out;
+}
+
+void compareLists(const QStringList &upgraded, const QStringList &created)
+{
+    for (int i = 0; i < qMax(upgraded.size(), created.size()); ++i) {
+        const QString a = upgraded.value(i), b = created.value(i);
+        QVERIFY2(a == b, qPrintable(QStringLiteral("upgraded: %1\nnew:      %2").arg(a, b)));
+    }
+}
+} // namespace
+
+void TestSchema::upgradeFromVersion1EqualsNewDatabase()
+{
+    TestDatabase fresh;
+    QVERIFY2(fresh.ok(), qPrintable(fresh.error()));
+    TestDatabase old(TestDatabase::Prepared::Empty);
+    QVERIFY2(old.ok(), qPrintable(old.error()));
+    QCOMPARE(Schema::migrate(old.db(), 1).size(), 1);
+    QCOMPARE(Schema::version(old.db()), 1);
+    // Version 1 as it was shipped: the contact address held 10 characters.
+    try {
+        old.db().exec("update SysInfo set F_Name = ?", {QString(11, 'a')});
+        QFAIL("version 1 accepted an 11-character contact address");
+    } catch (const DbError &) {
+    }
+    const QStringList steps = Schema::migrate(old.db());
+    QCOMPARE(steps.size(), Schema::latestVersion() - 1);
+    QCOMPARE(Schema::version(old.db()), Schema::latestVersion());
+    // The step dates differ, nothing else.
+    old.db().exec("update schema_version set applied = ''");
+    fresh.db().exec("update schema_version set applied = ''");
+    compareLists(schemaPicture(old.db()), schemaPicture(fresh.db()));
+    compareLists(fixedRowsOf(old.db()), fixedRowsOf(fresh.db()));
+    QVERIFY(schemaPicture(fresh.db()).join('\n').contains("ux_assets_code"));
+}
+
+void TestSchema::concurrentMigrationsDoNotRace()
+{
+    if (!engineIsPostgres())
+        QSKIP("one SQLite file has one writer at a time; the race is between server workstations");
+    TestDatabase empty(TestDatabase::Prepared::Empty);
+    QVERIFY2(empty.ok(), qPrintable(empty.error()));
+    const ConnectionSpec spec = empty.spec();
+    // Two workstations start at once: each thread opens its own connection.
+    QStringList errors[2];
+    QStringList steps[2];
+    QThread *threads[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i] = QThread::create([&, i] {
+            QString error;
+            std::unique_ptr<Database> db = Schema::openPrepared(spec, &error, &steps[i]);
+            if (!db)
+                errors[i] << error;
+        });
+    }
+    for (QThread *th : threads)
+        th->start();
+    for (QThread *th : threads) {
+        QVERIFY(th->wait(60000));
+        delete th;
+    }
+    QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0].join(';') + errors[1].join(';')));
+    // One of them migrated, the other found the database current.
+    QCOMPARE(steps[0].size() + steps[1].size(), Schema::latestVersion());
+    QVERIFY(steps[0].isEmpty() || steps[1].isEmpty());
+    QCOMPARE(empty.db().scalar("select count(*) from Limits").toInt(), 40);
+    QCOMPARE(empty.db().scalar("select count(*) from schema_version").toInt(), Schema::latestVersion());
+}
+
+void TestSchema::contactAddressHolds255Characters()
+{
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    const QString address = QString(255, QChar(0x8DEF)); // 路 × 255
+    t.db().exec("update SysInfo set F_Name = ?", {address});
+    QCOMPARE(t.db().scalar("select F_Name from SysInfo").toString(), address);
+    try {
+        t.db().exec("update SysInfo set F_Name = ?", {address + "x"});
+        QFAIL("a 256-character address was accepted");
+    } catch (const DbError &) {
+    }
+    // The other limits stay: the contact person still holds 50.
+    try {
+        t.db().exec("update SysInfo set F_Manager = ?", {QString(51, 'm')});
+        QFAIL("the contact person's limit was widened");
+    } catch (const DbError &) {
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -30,7 +30,7 @@ bool postgresAvailable()
     return !qEnvironmentVariable("TOREVAL_TEST_PG").trimmed().isEmpty();
 }
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase(Prepared prepared)
 {
     if (engineIsPostgres()) {
         if (!postgresAvailable()) {
@@ -52,10 +52,11 @@ TestDatabase::TestDatabase()
         }
         m_spec = m_admin;
         m_spec.dbname = m_pgName;
-        m_db = Schema::openPrepared(m_spec, &m_error);
+        m_db = prepared == Prepared::Empty ? Database::open(m_spec, &m_error) : Schema::openPrepared(m_spec, &m_error);
     } else {
         m_spec = ConnectionSpec::sqlite(m_dir.filePath(Schema::databaseFileName()));
-        m_db = Schema::createSqlitePrepared(m_spec.file, &m_error);
+        m_db = prepared == Prepared::Empty ? Database::createSqlite(m_spec.file, &m_error)
+                                           : Schema::createSqlitePrepared(m_spec.file, &m_error);
     }
 }
 

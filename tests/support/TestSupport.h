@@ -24,7 +24,9 @@ bool postgresAvailable();
 class TestDatabase
 {
 public:
-    TestDatabase();
+    // Empty: an empty database of the engine, not migrated (upgrade tests).
+    enum class Prepared { Latest, Empty };
+    explicit TestDatabase(Prepared prepared = Prepared::Latest);
     ~TestDatabase();
     bool ok() const { return m_db != nullptr; }
     QString error() const { return m_error; }

@@ -152,20 +152,33 @@ void TestUserInfo::tooLongValueIsNamedAndNothingChanges()
 {
     LoginState::instance().CompanyName = "东方机械厂";
     TFrmUserInfo frm;
+    // A real address: 200 characters are saved as typed.
+    const QString address = QStringLiteral("北京市朝阳区建国路八十八号").repeated(16).left(200);
+    QCOMPARE(address.size(), 200);
+    setField(frm, "edtName", address);
+    frm.findChild<QPushButton *>("btnSave")->click();
+    QCOMPARE(m_msg->texts(), QStringList{"当前公司信息设置更改成功！"});
+    QCOMPARE(storedRow().value(1), address);
+    m_msg->messages.clear();
+    // 256 characters are one too many: the field is named, nothing changes.
     setField(frm, "edtCode", "新公司");
-    setField(frm, "edtName", "北京市朝阳区建国路八十八号"); // 13 characters; the address holds 10
+    setField(frm, "edtName", address + QString(56, QChar(0x53F7)));
     frm.findChild<QPushButton *>("btnSave")->click();
     QCOMPARE(m_msg->messages.size(), 1);
     QCOMPARE(m_msg->messages[0].kind, int(MsgWarning));
-    QVERIFY2(m_msg->messages[0].text.contains(QStringLiteral("联系地址")) && m_msg->messages[0].text.contains("10"),
+    QVERIFY2(m_msg->messages[0].text.contains(QStringLiteral("联系地址")) && m_msg->messages[0].text.contains("255"),
              qPrintable(m_msg->messages[0].text));
     QCOMPARE(storedRow().value(0), QStringLiteral("东方机械厂"));
-    QCOMPARE(storedRow().value(1), QStringLiteral("北京路1号"));
+    QCOMPARE(storedRow().value(1), address);
     QCOMPARE(LoginState::instance().CompanyName, QStringLiteral("东方机械厂"));
-    // Ten characters fit.
-    setField(frm, "edtName", "北京市朝阳区建国路八");
+    // Another field keeps its limit: the person in charge holds 50.
+    setField(frm, "edtName", address);
+    setField(frm, "edtManager", QString(51, QChar(0x738B)));
     frm.findChild<QPushButton *>("btnSave")->click();
-    QCOMPARE(storedRow().value(1), QStringLiteral("北京市朝阳区建国路八"));
+    QCOMPARE(m_msg->messages.size(), 2);
+    QVERIFY2(m_msg->messages[1].text.contains(QStringLiteral("负责人")) && m_msg->messages[1].text.contains("50"),
+             qPrintable(m_msg->messages[1].text));
+    QCOMPARE(storedRow().value(0), QStringLiteral("东方机械厂"));
 }
 
 void TestUserInfo::failedUpdateIsReported()
