@@ -217,7 +217,8 @@ TfrmCltStatCx::TfrmCltStatCx(QWidget *parent) : QDialog(parent)
             qWarning("TfrmCltStatCx: %s", qPrintable(e.text()));
         }
         dm->LoadGridLayout(m_grid, QStringLiteral("cltstatcx"));
-        const LoginState &l = LoginState::instance();
+        const QString qty = TfrmQueryFrame::quantityFormat();
+        const QString amount = TfrmQueryFrame::amountFormat();
         m_grid->setColumnDisplayFormat(QStringLiteral("F_amount"), qty);
         m_grid->setColumnDisplayFormat(QStringLiteral("F_rate"), qty);
         for (const char *f : {"F_OriginValue", "F_endValue", "F_leijiZJ", "F_endZJ"})
