@@ -13,6 +13,7 @@ PACKAGES=(
   libsqlite3-dev
   libbenchmark-dev
   fonts-wqy-microhei
+  qt6-translations-l10n
   poppler-utils
   zbar-tools
 )

@@ -1,9 +1,11 @@
 // toreval-cli: headless commands on the database.
 #include "core/AppPaths.h"
 #include "core/IniSettings.h"
+#include "db/DatabaseCheck.h"
 #include "db/DemoData.h"
 #include "db/DepreciationRun.h"
 #include "db/Schema.h"
+#include "io/MaintenanceCommands.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,6 +45,8 @@ int usage()
              "commands:\n"
              "  init           create the database (or open and migrate it) and say what was done\n"
              "  info           print the schema version and the row count of every table\n"
+             "  check          check the database: integrity of its pages and indexes, and every table\n"
+             "                 and column of this version; exit code 0 when sound, 1 otherwise\n"
              "  demo --assets N [--seed S]\n"
              "                 fill an empty database with N generated assets, their categories, code\n"
              "                 lists and records (the same seed gives the same data on the same day)\n"
@@ -51,7 +55,15 @@ int usage()
              "                 F_code,F_name,F_method,F_curMonths,F_curYears,F_ytMonths,F_curZJ,F_leijiZJ,F_endZJ\n"
              "  annual --year YYYY\n"
              "                 depreciation of every asset in each month of the year, as CSV:\n"
-             "                 F_code,F_name,F_method,F_1,...,F_12,F_NDzj\n";
+             "                 F_code,F_name,F_method,F_1,...,F_12,F_NDzj\n"
+             "  backup --to FILE\n"
+             "                 write a consistent backup of the database in use to FILE\n"
+             "  restore --from FILE\n"
+             "                 replace the database in use with the backup in FILE (only a backup of\n"
+             "                 this program is accepted; an older one is migrated)\n"
+             "  import --file PATH [--sheet NAME]\n"
+             "                 append the rows of a sheet (.xls, .xlsx, .ods or .csv; the first sheet\n"
+             "                 by default) to the register through the import mapping\n";
     err().flush();
     return 2;
 }
@@ -60,7 +72,12 @@ struct Target
 {
     ConnectionSpec spec;
     bool ok = true;
+    // Folder recorded as the backup folder of a database created here: beside a file named
+    // with --db, otherwise the program folder's backup folder.
+    QString backupFolder;
 };
+
+Target g_target;
 
 // The database the options name; --home follows the settings file like the program does.
 Target resolveTarget(const QString &home, const QString &dbFile, const QString &pg)
@@ -71,29 +88,58 @@ Target resolveTarget(const QString &home, const QString &dbFile, const QString &
         return t;
     }
     if (!dbFile.isEmpty()) {
-        t.spec = ConnectionSpec::sqlite(QFileInfo(dbFile).absoluteFilePath());
+        const QFileInfo file(dbFile);
+        t.spec = ConnectionSpec::sqlite(file.absoluteFilePath());
+        t.backupFolder = AppPaths::withTrailingSlash(file.absolutePath() + QStringLiteral("/backup"));
         return t;
     }
     if (!home.isEmpty())
         AppPaths::setProgramFolderOverride(home);
     IniSettings settings(AppPaths::settingsFile());
     const QString driver = settings.readString(QStringLiteral("database"), QStringLiteral("driver")).toLower();
-    if (driver == QLatin1String("qpsql") || driver == QLatin1String("postgresql") || driver == QLatin1String("pg")) {
-        t.spec.engine = Engine::PostgreSQL;
-        t.spec.host = settings.readString(QStringLiteral("database"), QStringLiteral("host"), QStringLiteral("localhost"));
-        t.spec.port = settings.readInteger(QStringLiteral("database"), QStringLiteral("port"), 5432);
-        t.spec.dbname = settings.readString(QStringLiteral("database"), QStringLiteral("dbname"), QStringLiteral("toreval"));
-        t.spec.user = settings.readString(QStringLiteral("database"), QStringLiteral("user"));
+    if (driver == QLatin1String("qpsql") || driver == QLatin1String("postgresql") || driver == QLatin1String("postgres")
+        || driver == QLatin1String("pg")) {
+        t.spec = ConnectionSpec::fromSettings(settings);
         return t;
     }
     QString ds = settings.readString(QStringLiteral("config"), QStringLiteral("ds")).trimmed();
     const QString folder = ds.isEmpty() ? AppPaths::defaultDataFolder() : AppPaths::withTrailingSlash(ds);
     t.spec = ConnectionSpec::sqlite(folder + Schema::databaseFileName());
+    t.backupFolder = AppPaths::defaultBackupFolder();
     return t;
+}
+
+// A new SQLite database with its backup folder set for where it lives.
+std::unique_ptr<Database> createSqlite(const ConnectionSpec &spec, QString *error)
+{
+    std::unique_ptr<Database> db = Schema::createSqlitePrepared(spec.file, error);
+    if (db && !g_target.backupFolder.isEmpty())
+        db->exec(QStringLiteral("update SysInfo set F_BakPath = ?"), {g_target.backupFolder});
+    return db;
+}
+
+// An SQLite file must be whole before it is migrated or reported current.
+bool refuseDamaged(const ConnectionSpec &spec)
+{
+    if (spec.engine != Engine::SQLite)
+        return false;
+    const DatabaseCheck::Diagnosis d = DatabaseCheck::diagnoseSqliteFile(spec.file);
+    if (d.fault == DatabaseCheck::Damaged) {
+        err() << spec.describe() << " is damaged: " << d.detail << "\n"
+              << "restore it from a backup; `toreval-cli check` lists what is damaged\n";
+        return true;
+    }
+    if (d.fault == DatabaseCheck::NotADatabase) {
+        err() << spec.file << " is not a database file\n";
+        return true;
+    }
+    return false;
 }
 
 std::unique_ptr<Database> openExisting(const ConnectionSpec &spec)
 {
+    if (refuseDamaged(spec))
+        return nullptr;
     QString error;
     std::unique_ptr<Database> db = Schema::openPrepared(spec, &error);
     if (!db)
@@ -105,7 +151,7 @@ int cmdInit(const ConnectionSpec &spec)
 {
     QString error;
     if (spec.engine == Engine::SQLite && !QFileInfo::exists(spec.file)) {
-        std::unique_ptr<Database> db = Schema::createSqlitePrepared(spec.file, &error);
+        std::unique_ptr<Database> db = createSqlite(spec, &error);
         if (!db) {
             err() << "cannot create " << spec.describe() << ": " << error << "\n";
             return 1;
@@ -113,6 +159,8 @@ int cmdInit(const ConnectionSpec &spec)
         out() << "created " << spec.describe() << " at schema version " << Schema::latestVersion() << "\n";
         return 0;
     }
+    if (refuseDamaged(spec))
+        return 1;
     QStringList steps;
     std::unique_ptr<Database> db = Schema::openPrepared(spec, &error, &steps);
     if (!db) {
@@ -145,6 +193,37 @@ int cmdInfo(const ConnectionSpec &spec)
     return 0;
 }
 
+int cmdCheck(const ConnectionSpec &spec)
+{
+    if (spec.engine == Engine::SQLite && !QFileInfo::exists(spec.file)) {
+        err() << "no database at " << spec.file << "\n";
+        out() << "verdict: FAULTY (no database)\n";
+        return 1;
+    }
+    // Opened as it is: a check neither migrates nor writes.
+    QString error;
+    std::unique_ptr<Database> db = Database::open(spec, &error);
+    if (!db) {
+        out() << "database: " << spec.describe() << "\n"
+              << "cannot open: " << error << "\n"
+              << "verdict: FAULTY (the database cannot be opened)\n";
+        return 1;
+    }
+    const DatabaseCheckResult r = DatabaseCheck::run(*db);
+    out() << "database: " << spec.describe() << "\n";
+    out() << "schema version: " << r.version << " (this program: " << Schema::latestVersion() << ")\n";
+    if (r.integrityProblems.isEmpty())
+        out() << "integrity: ok\n";
+    for (const QString &p : r.integrityProblems)
+        out() << "integrity: " << p << "\n";
+    if (r.schemaProblems.isEmpty())
+        out() << "schema: ok\n";
+    for (const QString &p : r.schemaProblems)
+        out() << "schema: " << p << "\n";
+    out() << (r.ok() ? "verdict: SOUND\n" : "verdict: FAULTY\n");
+    return r.ok() ? 0 : 1;
+}
+
 // Options of a command: "--name value" pairs, each name at most once and from the allowed set.
 bool parseCommandOptions(QStringList args, const QStringList &allowed, QHash<QString, QString> *values)
 {
@@ -163,9 +242,11 @@ std::unique_ptr<Database> openOrCreate(const ConnectionSpec &spec)
     QString error;
     std::unique_ptr<Database> db;
     if (spec.engine == Engine::SQLite && !QFileInfo::exists(spec.file))
-        db = Schema::createSqlitePrepared(spec.file, &error);
-    else
+        db = createSqlite(spec, &error);
+    else if (!refuseDamaged(spec))
         db = Schema::openPrepared(spec, &error);
+    else
+        return nullptr;
     if (!db)
         err() << "cannot open " << spec.describe() << ": " << error << "\n";
     return db;
@@ -311,7 +392,7 @@ int cmdAnnual(const ConnectionSpec &spec, const QHash<QString, QString> &options
 } // namespace
 
 int main(int argc, char *argv[])
-{
+try {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString home, dbFile, pg;
@@ -333,12 +414,33 @@ int main(int argc, char *argv[])
     if (targets > 1 || args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
-    const Target target = resolveTarget(home, dbFile, pg);
+    g_target = resolveTarget(home, dbFile, pg);
+    const Target &target = g_target;
     int rc;
     if (command == QLatin1String("init") && args.isEmpty())
         rc = cmdInit(target.spec);
     else if (command == QLatin1String("info") && args.isEmpty())
         rc = cmdInfo(target.spec);
+    else if (command == QLatin1String("backup") || command == QLatin1String("restore")
+             || command == QLatin1String("import")) {
+        QHash<QString, QString> options;
+        const QString main = command == QLatin1String("backup")    ? QStringLiteral("--to")
+                             : command == QLatin1String("restore") ? QStringLiteral("--from")
+                                                                   : QStringLiteral("--file");
+        QStringList allowed{main};
+        if (command == QLatin1String("import"))
+            allowed << QStringLiteral("--sheet");
+        if (!parseCommandOptions(args, allowed, &options) || !options.contains(main))
+            return usage();
+        const CommandStreams io{out(), err()};
+        if (command == QLatin1String("backup"))
+            rc = runBackupCommand(target.spec, options.value(main), io);
+        else if (command == QLatin1String("restore"))
+            rc = runRestoreCommand(target.spec, options.value(main), io);
+        else
+            rc = runImportCommand(target.spec, options.value(main), options.value(QStringLiteral("--sheet")), io);
+    } else if (command == QLatin1String("check") && args.isEmpty())
+        rc = cmdCheck(target.spec);
     else if (command == QLatin1String("demo") || command == QLatin1String("depreciation")
              || command == QLatin1String("annual")) {
         QHash<QString, QString> options;
@@ -369,4 +471,21 @@ int main(int argc, char *argv[])
     out().flush();
     err().flush();
     return rc;
+}
+// No command ends the program abnormally: whatever fails is reported with its reason.
+catch (const DbError &e) {
+    out().flush();
+    err() << "toreval-cli: " << e.text() << "\n";
+    err().flush();
+    return 1;
+} catch (const std::exception &e) {
+    out().flush();
+    err() << "toreval-cli: " << e.what() << "\n";
+    err().flush();
+    return 1;
+} catch (...) {
+    out().flush();
+    err() << "toreval-cli: unexpected error\n";
+    err().flush();
+    return 1;
 }

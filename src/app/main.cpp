@@ -1,8 +1,8 @@
 // Entry sequence of the desktop program.
-#include "core/Product.h"
 #include "ui/app/CommandSetup.h"
 #include "ui/register/TFrmMain.h"
 #include "ui/app/TfrmSplash.h"
+#include "ui/common/AppLanguage.h"
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
 #include "ui/users/TfrmOperLogin.h"
@@ -15,11 +15,9 @@ using namespace toreval;
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Toreval"));
-    QApplication::setApplicationName(QStringLiteral("toreval"));
+    SetUpDesktopApplication();
 
     auto *splash = new SplashController;
-    QApplication::setApplicationDisplayName(ApplicationTitle());
 
     TdmData data;
     if (!data.DataModuleCreate(splash) || !data.connected()) {

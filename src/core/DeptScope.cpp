@@ -88,4 +88,20 @@ QString DeptScope::formatDeptList(const QStringList &names)
     return quoted.join(QLatin1Char(','));
 }
 
+QString DeptScope::readableDeptList(const QString &stored)
+{
+    return parseDeptList(stored).join(QStringLiteral("、"));
+}
+
+QString DeptScope::deptListFromReadable(const QString &text)
+{
+    if (text.contains(QLatin1Char('\'')))
+        return formatDeptList(parseDeptList(text));
+    QString plain = text;
+    plain.replace(QStringLiteral("、"), QStringLiteral(",")).replace(QStringLiteral("，"), QStringLiteral(","));
+    QStringList names = parseDeptList(plain);
+    names.removeAll(QString());
+    return formatDeptList(names);
+}
+
 } // namespace toreval

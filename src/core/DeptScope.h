@@ -41,6 +41,11 @@ public:
     static QStringList parseDeptList(const QString &text);
     // The list form of names: each in single quotes (quotes doubled), separated by commas.
     static QString formatDeptList(const QStringList &names);
+    // The list as people read it: 财务科、设备科 (no quotes).
+    static QString readableDeptList(const QString &stored);
+    // The stored form of a list typed or shown as names separated by 、 ， or , (a list
+    // already in the stored, quoted form is taken as it is).
+    static QString deptListFromReadable(const QString &text);
 
 private:
     int m_scope = AllDepts;

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTextStream>
 
 namespace toreval {
@@ -40,21 +42,67 @@ bool splitKeyLine(const QString &line, QString *key, QString *value)
 
 IniSettings::IniSettings(QString filePath) : m_path(std::move(filePath)) {}
 
-QStringList IniSettings::readLines() const
+// The file's text. A file that is not valid UTF-8 was written by an older installation in
+// the Chinese ANSI code page (GBK); it is read, and written back, in GB18030 (which contains
+// GBK), so that none of its bytes is lost. Where no GB18030 converter exists, Latin-1 carries
+// every byte through unchanged.
+QStringList IniSettings::readLines(FileForm *form) const
 {
+    if (form)
+        *form = FileForm();
     QFile f(m_path);
     if (m_path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return {};
     QByteArray data = f.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
+    QString text;
+    if (data.startsWith("\xEF\xBB\xBF")) {
         data.remove(0, 3);
-    QString text = QString::fromUtf8(data);
+        text = QString::fromUtf8(data);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(data);
+        if (utf8.hasError()) {
+            QStringDecoder legacy(legacyEncoding().constData());
+            const QByteArray name = legacy.isValid() ? legacyEncoding() : QByteArray("ISO-8859-1");
+            QStringDecoder decoder(name.constData());
+            text = decoder.decode(data);
+            if (form)
+                form->encoding = name;
+        }
+    }
+    if (form)
+        form->crlf = text.contains(QStringLiteral("\r\n"));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+QByteArray IniSettings::legacyEncoding()
+{
+    return QByteArrayLiteral("GB18030");
+}
+
+bool IniSettings::writeLines(const QStringList &lines, const FileForm &form)
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QString lineEnd = form.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QString text = lines.join(lineEnd) + lineEnd;
+    QByteArray data;
+    if (form.encoding.isEmpty()) {
+        data = text.toUtf8();
+    } else {
+        QStringEncoder encoder(form.encoding.constData());
+        data = encoder.encode(text);
+    }
+    if (out.write(data) != data.size())
+        return false;
+    return out.commit();
 }
 
 bool IniSettings::lookup(const QStringList &lines, const QString &section, const QString &key,
@@ -118,7 +166,8 @@ bool IniSettings::writeString(const QString &section, const QString &key, const 
 {
     if (m_path.isEmpty())
         return false;
-    QStringList lines = readLines();
+    FileForm form;
+    QStringList lines = readLines(&form);
     int sectionStart = -1; // index of the section line
     int sectionEnd = -1;   // index after the last key line of the section
     int keyLine = -1;
@@ -158,14 +207,7 @@ bool IniSettings::writeString(const QString &section, const QString &key, const 
             lines << QString();
         lines << QLatin1Char('[') + section + QLatin1Char(']') << key + QLatin1Char('=') + oneLine;
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (out.write(data) != data.size())
-        return false;
-    return out.commit();
+    return writeLines(lines, form);
 }
 
 bool IniSettings::writeInteger(const QString &section, const QString &key, int value)
@@ -195,7 +237,8 @@ bool IniSettings::valueExists(const QString &section, const QString &key) const
 
 bool IniSettings::eraseSection(const QString &section)
 {
-    QStringList lines = readLines();
+    FileForm form;
+    const QStringList lines = readLines(&form);
     QStringList out;
     bool skipping = false;
     bool found = false;
@@ -210,11 +253,7 @@ bool IniSettings::eraseSection(const QString &section)
     }
     if (!found)
         return true;
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return f.commit();
+    return writeLines(out, form);
 }
 
 } // namespace toreval

@@ -30,8 +30,18 @@ public:
     bool valueExists(const QString &section, const QString &key) const;
     bool eraseSection(const QString &section);
 
+    // The encoding of a settings file that is not UTF-8 (written by older installations).
+    static QByteArray legacyEncoding();
+
 private:
-    QStringList readLines() const;
+    // How the file was written, so that it is written back the same way.
+    struct FileForm
+    {
+        QByteArray encoding; // empty: UTF-8
+        bool crlf = false;   // Windows line ends
+    };
+    QStringList readLines(FileForm *form = nullptr) const;
+    bool writeLines(const QStringList &lines, const FileForm &form);
     bool lookup(const QStringList &lines, const QString &section, const QString &key, QString *value) const;
 
     QString m_path;

@@ -22,14 +22,6 @@ QString likeContains(const QString &text)
     return QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
 }
 
-// A write refused by a unique index (the index on the asset codes).
-bool isUniqueCodeViolation(const DbError &e)
-{
-    const QString t = e.text();
-    return t.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive) ||
-           t.contains(QLatin1String("duplicate key"), Qt::CaseInsensitive) || t.contains(QLatin1String("23505"));
-}
-
 } // namespace
 
 BoundStatement AssetStore::listStatement(const AssetFilter &f, const QString &table)
@@ -177,7 +169,7 @@ AssetStore::SaveResult AssetStore::save(int id, int mainId, const AssetFields &f
         result.id = newId;
         return result;
     } catch (const DbError &e) {
-        if (isUniqueCodeViolation(e)) {
+        if (e.isUniqueViolation()) { // another workstation saved the code meanwhile
             result.outcome = SaveOutcome::DuplicateCode;
             return result;
         }

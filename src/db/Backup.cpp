@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include "RestoreService.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace toreval {
@@ -115,48 +118,26 @@ bool backupSqlite(const QString &source, const QString &partial, QString *error)
     return true;
 }
 
-bool backupPostgres(const ConnectionSpec &spec, const QString &partial, QString *error)
+bool backupPostgres(Database &db, const QString &partial, QString *error)
 {
-    const QString program = Backup::pgDumpProgram();
+    int major = 0;
+    try {
+        major = db.scalar(QStringLiteral("show server_version_num")).toInt() / 10000;
+    } catch (const DbError &) {
+    }
+    const QString program = RestoreService::pgProgram(QStringLiteral("pg_dump"), major);
     if (program.isEmpty()) {
         if (error)
             *error = QStringLiteral("没有找到 pg_dump 程序");
         return false;
     }
     QStringList args{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("-f"), partial};
-    if (!spec.host.trimmed().isEmpty())
-        args << QStringLiteral("-h") << spec.host.trimmed();
-    if (spec.port > 0)
-        args << QStringLiteral("-p") << QString::number(spec.port);
-    if (!spec.user.trimmed().isEmpty())
-        args << QStringLiteral("-U") << spec.user.trimmed();
-    args << QStringLiteral("--") << spec.dbname;
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!spec.password.isEmpty())
-        env.insert(QStringLiteral("PGPASSWORD"), spec.password);
-    if (!env.contains(QStringLiteral("PGCONNECT_TIMEOUT")))
-        env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
-
+    args << Backup::pgConnectionArgs(db.spec());
     removeFile(partial);
-    QProcess proc;
-    proc.setProcessEnvironment(env);
-    proc.setProcessChannelMode(QProcess::SeparateChannels);
-    proc.start(program, args);
-    if (!proc.waitForStarted(30000)) {
-        if (error)
-            *error = QStringLiteral("无法启动 pg_dump：%1").arg(proc.errorString());
-        removeFile(partial);
-        return false;
-    }
-    proc.closeWriteChannel();
-    proc.waitForFinished(-1);
-    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0 || !QFileInfo(partial).isFile() ||
-        QFileInfo(partial).size() == 0) {
-        if (error) {
-            const QString text = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
-            *error = text.isEmpty() ? QStringLiteral("pg_dump 失败") : text;
-        }
+    if (!Backup::runProgram(program, args, Backup::pgEnvironment(db.spec()), nullptr, error) ||
+        !QFileInfo(partial).isFile() || QFileInfo(partial).size() == 0) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("pg_dump 失败");
         removeFile(partial);
         return false;
     }
@@ -165,14 +146,33 @@ bool backupPostgres(const ConnectionSpec &spec, const QString &partial, QString 
 
 } // namespace
 
+// Copies left behind beside file by backups that were killed: their process is gone.
+static void removeStalePartials(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString prefix = info.fileName() + QStringLiteral(".part");
+    const QStringList names = info.dir().entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        QString rest = name.mid(prefix.size());
+        for (const char *suffix : {"-journal", "-wal", "-shm"})
+            if (rest.endsWith(QLatin1String(suffix)))
+                rest.chop(int(qstrlen(suffix)));
+        bool ok = false;
+        const qint64 pid = rest.toLongLong(&ok);
+        if (ok && pid > 0 && pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(info.dir().filePath(name));
+    }
+}
+
 bool Backup::backupTo(Database &db, const QString &file, QString *error)
 {
+    removeStalePartials(file);
     const QString partial = partialName(file);
     bool ok = false;
     if (db.engine() == Engine::SQLite)
         ok = backupSqlite(db.spec().file, partial, error);
     else
-        ok = backupPostgres(db.spec(), partial, error);
+        ok = backupPostgres(db, partial, error);
     if (!ok)
         return false;
     return moveInto(partial, file, error);
@@ -218,23 +218,65 @@ bool Backup::isPostgresDump(const QString &file)
 
 QString Backup::pgDumpProgram()
 {
-    // The newest server-version binary first: pg_dump must not be older than
-    // the server it dumps.
-    QDir base(QStringLiteral("/usr/lib/postgresql"));
-    QVersionNumber best;
-    QString bestPath;
-    const QStringList versions = base.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &v : versions) {
-        const QString path = base.filePath(v + QStringLiteral("/bin/pg_dump"));
-        const QVersionNumber number = QVersionNumber::fromString(v);
-        if (QFileInfo(path).isExecutable() && (bestPath.isEmpty() || number > best)) {
-            best = number;
-            bestPath = path;
-        }
+    return RestoreService::pgProgram(QStringLiteral("pg_dump"));
+}
+
+QString Backup::dailyFileName(const QString &folder, const QDate &day)
+{
+    return QDir(folder).filePath(QStringLiteral("dp") + day.toString(QStringLiteral("yyyyMMdd")) +
+                                 QStringLiteral(".back"));
+}
+
+QStringList Backup::pgConnectionArgs(const ConnectionSpec &spec)
+{
+    QStringList args;
+    if (!spec.host.trimmed().isEmpty())
+        args << QStringLiteral("-h") << spec.host.trimmed();
+    if (spec.port > 0)
+        args << QStringLiteral("-p") << QString::number(spec.port);
+    if (!spec.user.trimmed().isEmpty())
+        args << QStringLiteral("-U") << spec.user.trimmed();
+    args << QStringLiteral("-d") << spec.dbname;
+    return args;
+}
+
+QProcessEnvironment Backup::pgEnvironment(const ConnectionSpec &spec)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!spec.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), spec.password);
+    if (!env.contains(QStringLiteral("PGCONNECT_TIMEOUT")))
+        env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    return env;
+}
+
+bool Backup::runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                        QByteArray *output, QString *error)
+{
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::SeparateChannels);
+    proc.start(program, args);
+    if (!proc.waitForStarted(30000)) {
+        if (error)
+            *error = QStringLiteral("无法启动 %1：%2").arg(QFileInfo(program).fileName(), proc.errorString());
+        return false;
     }
-    if (!bestPath.isEmpty())
-        return bestPath;
-    return QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    proc.closeWriteChannel();
+    QByteArray out;
+    while (!proc.waitForFinished(100))
+        out += proc.readAllStandardOutput();
+    out += proc.readAllStandardOutput();
+    if (output)
+        *output = out;
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+        if (error) {
+            const QString text = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
+            *error = text.isEmpty() ? QStringLiteral("%1 失败").arg(QFileInfo(program).fileName()) : text;
+        }
+        return false;
+    }
+    return true;
 }
 
 } // namespace toreval

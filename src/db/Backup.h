@@ -2,7 +2,11 @@
 // Consistent copies of the database in use, per engine.
 #include "Database.h"
 
+#include <QDate>
+
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace toreval {
 
@@ -27,6 +31,19 @@ public:
 
     // The pg_dump program to use; empty when none is installed.
     static QString pgDumpProgram();
+
+    // The backup file of a day in a backup folder: folder + "/dp" + yyyyMMdd + ".back".
+    static QString dailyFileName(const QString &folder, const QDate &day);
+
+    // For the PostgreSQL client programs: the connection options of spec (host,
+    // port, user; the database name last), and the environment carrying its
+    // password and a connection timeout.
+    static QStringList pgConnectionArgs(const ConnectionSpec &spec);
+    static QProcessEnvironment pgEnvironment(const ConnectionSpec &spec);
+    // Runs a client program to its end. Returns true on exit code 0; otherwise
+    // false with *error holding its error output. *output receives its standard output.
+    static bool runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                           QByteArray *output, QString *error);
 };
 
 } // namespace toreval

@@ -24,6 +24,13 @@ QString errorText(const QSqlError &e)
         t = e.text().trimmed();
     if (t.isEmpty())
         t = e.driverText().trimmed();
+    // The server's first line is the reason; the lines after it quote the
+    // prepared statement by its internal name, which tells a user nothing.
+    t = t.section(QLatin1Char('\n'), 0, 0).trimmed();
+    for (const QLatin1String severity : {QLatin1String("ERROR:"), QLatin1String("FATAL:")}) {
+        if (t.startsWith(severity))
+            t = t.mid(severity.size()).trimmed();
+    }
     return t;
 }
 
@@ -82,7 +89,7 @@ bool Database::openConnection(QString *error)
         db.setUserName(m_spec.user);
         if (!m_spec.password.isEmpty())
             db.setPassword(m_spec.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        db.setConnectOptions(m_spec.driverOptions());
     }
     if (!db.isValid()) {
         if (error)
@@ -159,6 +166,7 @@ std::unique_ptr<Database> Database::createSqlite(const QString &file, QString *e
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 {
+    reconnectIfLost();
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (values.isEmpty()) {
@@ -177,6 +185,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 
 QSqlQuery Database::execNamed(const QString &sql, const QVariantMap &values)
 {
+    reconnectIfLost();
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -288,12 +297,46 @@ QStringList Database::columnNames(const QString &table)
 
 void Database::fail(const QSqlError &error, const QString &statement)
 {
-    throw DbError(errorText(error), statement, m_dialect.classify(error));
+    const DbError::Kind kind = m_dialect.classify(error);
+    if (kind == DbError::Kind::ConnectionLost)
+        m_lost = true;
+    throw DbError(errorText(error), statement, kind);
+}
+
+void Database::reconnectIfLost()
+{
+    // Inside a transaction the work done so far is gone with the
+    // connection: the transaction fails to its end first.
+    if (!m_lost || m_txDepth > 0 || m_reconnecting)
+        return;
+    m_reconnecting = true;
+    QString error;
+    {
+        QSqlDatabase db = handle();
+        if (db.isValid())
+            db.close();
+    }
+    bool ok = openConnection(&error);
+    if (ok) {
+        m_lost = false;
+        try {
+            if (m_afterReconnect)
+                m_afterReconnect(*this);
+        } catch (const DbError &e) {
+            ok = false;
+            error = e.text();
+        }
+    }
+    m_reconnecting = false;
+    if (m_reconnectListener)
+        m_reconnectListener(ok, ok ? QStringLiteral("与数据库服务器的连接中断过，已重新连接")
+                                   : QStringLiteral("与数据库服务器的连接已中断，重新连接失败：%1").arg(error));
 }
 
 void Database::beginTransaction()
 {
     if (m_txDepth == 0) {
+        reconnectIfLost();
         if (!handle().transaction())
             fail(handle().lastError(), QStringLiteral("begin"));
         m_rollbackOnly = false;

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace toreval {
@@ -74,17 +75,34 @@ public:
     // VACUUM the database; the connection stays usable.
     bool compact(QString *error);
 
+    // A server connection found broken (a DbError of kind ConnectionLost) is
+    // opened again before the next statement that runs outside a
+    // transaction. afterReconnect re-creates what belongs to a connection
+    // (the work tables); the listener hears whether it worked, with a text
+    // for the user.
+    bool connectionLost() const { return m_lost; }
+    void setAfterReconnect(std::function<void(Database &)> prepare) { m_afterReconnect = std::move(prepare); }
+    void setReconnectListener(std::function<void(bool ok, const QString &text)> listener)
+    {
+        m_reconnectListener = std::move(listener);
+    }
+
 private:
     Database(const ConnectionSpec &spec, QString name);
     bool openConnection(QString *error);
     [[noreturn]] void fail(const QSqlError &error, const QString &statement);
     void abandonTransaction();
+    void reconnectIfLost();
 
     ConnectionSpec m_spec;
     Dialect m_dialect;
     QString m_name;
     int m_txDepth = 0;
     bool m_rollbackOnly = false;
+    bool m_lost = false;
+    bool m_reconnecting = false;
+    std::function<void(Database &)> m_afterReconnect;
+    std::function<void(bool, const QString &)> m_reconnectListener;
 };
 
 // Commits on commit(); rolls back when it leaves scope without one. Inside

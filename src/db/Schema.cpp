@@ -539,6 +539,8 @@ std::unique_ptr<Database> Schema::openPrepared(const ConnectionSpec &spec, QStri
         if (steps)
             *steps = done;
         createWorkTables(*db);
+        // A connection opened again after a break has no work tables.
+        db->setAfterReconnect([](Database &d) { createWorkTables(d); });
     } catch (const DbError &e) {
         if (error)
             *error = e.text();

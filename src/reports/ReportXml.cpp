@@ -8,6 +8,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace toreval {
 
 namespace {
@@ -353,6 +356,8 @@ private:
         if (p.paper == QPageSize::Custom) {
             if (w <= 0 || h <= 0)
                 return fail(tr("自定义纸张需要正的宽度和高度"));
+            if (w > ReportXml::kMaxLength || h > ReportXml::kMaxLength)
+                return fail(tr("纸张尺寸 %1 × %2 毫米超过了 %3 毫米").arg(w).arg(h).arg(ReportXml::kMaxLength));
             p.customSize = QSizeF(w, h);
         }
         const QString orientation = a.value(QStringLiteral("orientation")).toString().trimmed();
@@ -369,6 +374,7 @@ private:
             return false;
         const QSizeF sheet = p.sheetSize();
         if (p.marginLeft < 0 || p.marginTop < 0 || p.marginRight < 0 || p.marginBottom < 0
+            || std::max({p.marginLeft, p.marginTop, p.marginRight, p.marginBottom}) > ReportXml::kMaxLength
             || p.marginLeft + p.marginRight >= sheet.width() || p.marginTop + p.marginBottom >= sheet.height())
             return fail(tr("页边距不合理"));
         m_xml.skipCurrentElement();
@@ -399,12 +405,18 @@ private:
             return false;
         if (b.height < 0)
             return fail(tr("带区高度不能为负数"));
-        if (b.columns < 1 || b.columns > 100)
-            return fail(tr("列数应在 1 到 100 之间"));
+        if (b.height > ReportXml::kMaxLength)
+            return fail(tr("带区高度 %1 毫米超过了 %2 毫米").arg(b.height).arg(ReportXml::kMaxLength));
+        if (b.columns < 1 || b.columns > ReportXml::kMaxColumns)
+            return fail(tr("列数应在 1 到 %1 之间").arg(ReportXml::kMaxColumns));
         if (b.rowCount < 0)
             return fail(tr("行数不能为负数"));
+        if (b.rowCount > ReportXml::kMaxRowCount)
+            return fail(tr("行数 %1 超过了 %2").arg(b.rowCount).arg(ReportXml::kMaxRowCount));
         if (b.columnWidth < 0 || b.columnGap < 0)
             return fail(tr("列宽和列距不能为负数"));
+        if (b.columnWidth > ReportXml::kMaxLength || b.columnGap > ReportXml::kMaxLength)
+            return fail(tr("列宽或列距超过了 %1 毫米").arg(ReportXml::kMaxLength));
 
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() == QLatin1String("Object")) {
@@ -448,6 +460,12 @@ private:
             return fail(tr("对象“%1”的宽度或高度为负数").arg(o.name));
         if (o.frameWidth < 0)
             return fail(tr("边框宽度不能为负数"));
+        if (o.frameWidth > ReportXml::kMaxFrameWidth)
+            return fail(tr("边框宽度 %1 超过了 %2 毫米").arg(o.frameWidth).arg(ReportXml::kMaxFrameWidth));
+        for (const double v : {x, y, w, h}) {
+            if (std::abs(v) > ReportXml::kMaxLength)
+                return fail(tr("对象“%1”的位置或尺寸超过了 %2 毫米").arg(o.name).arg(ReportXml::kMaxLength));
+        }
         o.geometry = QRectF(x, y, w, h);
 
         if (a.hasAttribute(QStringLiteral("halign")) || a.hasAttribute(QStringLiteral("valign"))) {
@@ -511,7 +529,7 @@ private:
                     || !boolAttr(fa, QStringLiteral("italic"), &o.font.italic, false)
                     || !boolAttr(fa, QStringLiteral("underline"), &o.font.underline, false))
                     return false;
-                if (o.font.pointSize <= 0 || o.font.pointSize > 500)
+                if (o.font.pointSize <= 0 || o.font.pointSize > ReportXml::kMaxFontSize)
                     return fail(tr("字号 %1 不合理").arg(o.font.pointSize));
                 m_xml.skipCurrentElement();
             } else if (name == QLatin1String("Format")) {
@@ -637,7 +655,15 @@ bool ReportXml::readFile(const QString &fileName, Report *report, QString *error
             *error = tr("无法打开报表模板“%1”：%2").arg(QFileInfo(fileName).fileName(), file.errorString());
         return false;
     }
-    return fromXml(file.readAll(), report, error, QFileInfo(fileName).fileName());
+    if (file.size() > kMaxFileSize) {
+        if (error)
+            *error = tr("报表模板“%1”已损坏：文件大小 %2 字节超过了 %3 字节")
+                         .arg(QFileInfo(fileName).fileName())
+                         .arg(file.size())
+                         .arg(kMaxFileSize);
+        return false;
+    }
+    return fromXml(file.read(kMaxFileSize), report, error, QFileInfo(fileName).fileName());
 }
 
 } // namespace toreval

@@ -28,6 +28,15 @@ class ReportXml
 public:
     static constexpr int kVersion = 1;
 
+    // What the designer allows, and so every size a template may give; a template beyond
+    // these is damaged (a wild size would otherwise exhaust memory when it is drawn).
+    static constexpr double kMaxLength = 2000;      // millimetres: paper, margins, bands, objects
+    static constexpr int kMaxRowCount = 10000;      // prints of a band without a data source
+    static constexpr int kMaxColumns = 50;          // columns of a band
+    static constexpr double kMaxFontSize = 200;     // points
+    static constexpr double kMaxFrameWidth = 10;    // millimetres
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024; // bytes of a template file
+
     static QByteArray toXml(const Report &report);
     // Writes the file atomically (a failed write leaves the old file as it was).
     static bool writeFile(const QString &fileName, const Report &report, QString *error = nullptr);

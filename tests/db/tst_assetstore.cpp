@@ -191,6 +191,28 @@ private slots:
         QCOMPARE(tdb.db().scalar("select count(*) from t_Assets").toInt(), 1);
     }
 
+    void codeSavedMeanwhileIsRefusedByTheIndex()
+    {
+        TestDatabase tdb;
+        QVERIFY2(tdb.ok(), qPrintable(tdb.error()));
+        Database &db = tdb.db();
+        // Another workstation's row with the same code arrives between the check and the
+        // insert: a trigger writes it just before ours.
+        if (db.dialect().isSQLite()) {
+            db.exec("create trigger other_station before insert on t_Assets when new.F_name <> 'other' "
+                    "begin insert into t_Assets(F_code, F_name) values(lower(new.F_code), 'other'); end");
+        } else {
+            db.exec("create function other_station() returns trigger as $$ begin if new.F_name <> 'other' then "
+                    "insert into t_Assets(F_code, F_name) values(lower(new.F_code), 'other'); end if; "
+                    "return new; end $$ language plpgsql");
+            db.exec("create trigger other_station before insert on t_Assets for each row execute function "
+                    "other_station()");
+        }
+        const auto result = saveCode(db, 0, "RACE", "mine");
+        QCOMPARE(result.outcome, AssetStore::SaveOutcome::DuplicateCode);
+        QCOMPARE(db.scalar("select count(*) from t_Assets").toInt(), 0);
+    }
+
     void changeCategory()
     {
         TestDatabase tdb;

@@ -115,6 +115,8 @@ private slots:
     void roundTripKeepsEveryProperty();
     void damagedFilesGiveAMessage_data();
     void damagedFilesGiveAMessage();
+    void sizesUpToTheDesignersLimitsAreRead();
+    void oversizedFileIsDamaged();
     void everyTruncationIsRefused();
     void missingTemplateGivesAnEmptyReport();
     void damagedTemplateLeavesTheEngineEmpty();
@@ -223,6 +225,60 @@ void TestReportTemplate::damagedFilesGiveAMessage_data()
     QTest::newRow("unknown paper") << QByteArray("<TorevalReport version=\"1\">\n<Page paper=\"A99\"/>\n</TorevalReport>") << 2;
     QTest::newRow("garbage after the root")
         << QByteArray("<TorevalReport version=\"1\"></TorevalReport>\n<x>") << 0;
+    // Sizes beyond what the designer allows (they would exhaust memory when drawn).
+    const QByteArray band = head + "<Band kind=\"MasterData\" ";
+    const QByteArray tail = "/>\n</Bands></TorevalReport>";
+    QTest::newRow("two billion rows") << QByteArray(band + "rowCount=\"2000000000\"" + tail) << 4;
+    QTest::newRow("rows just over") << QByteArray(band + "rowCount=\"10001\"" + tail) << 4;
+    QTest::newRow("100,000 mm page")
+        << QByteArray("<TorevalReport version=\"1\">\n<Page paper=\"Custom\" width=\"100000\" height=\"297\"/>\n</TorevalReport>") << 2;
+    QTest::newRow("huge margin")
+        << QByteArray("<TorevalReport version=\"1\">\n<Page paper=\"Custom\" width=\"2000\" height=\"2000\" top=\"2001\"/>\n</TorevalReport>") << 2;
+    QTest::newRow("band height") << QByteArray(band + "height=\"100000\"" + tail) << 4;
+    QTest::newRow("column width") << QByteArray(band + "columns=\"2\" columnWidth=\"5000\"" + tail) << 4;
+    QTest::newRow("51 columns") << QByteArray(band + "columns=\"51\"" + tail) << 4;
+    QTest::newRow("object width")
+        << QByteArray(head + "<Band kind=\"MasterData\">\n<Object kind=\"Text\" width=\"1e9\" height=\"5\"/>\n</Band></Bands></TorevalReport>") << 5;
+    QTest::newRow("object far away")
+        << QByteArray(head + "<Band kind=\"MasterData\">\n<Object kind=\"Line\" x=\"-3000\" width=\"5\"/>\n</Band></Bands></TorevalReport>") << 5;
+    QTest::newRow("frame width")
+        << QByteArray(head + "<Band kind=\"MasterData\">\n<Object kind=\"Text\" frameWidth=\"11\"/>\n</Band></Bands></TorevalReport>") << 5;
+    QTest::newRow("font size")
+        << QByteArray(head + "<Band kind=\"MasterData\">\n<Object kind=\"Text\"><Font size=\"201\"/></Object>\n</Band></Bands></TorevalReport>") << 5;
+}
+
+void TestReportTemplate::sizesUpToTheDesignersLimitsAreRead()
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<TorevalReport version=\"1\">\n"
+                           "<Page paper=\"Custom\" width=\"2000\" height=\"2000\" left=\"10\"/>\n<Bands>\n"
+                           "<Band kind=\"MasterData\" height=\"2000\" rowCount=\"10000\" columns=\"50\">\n"
+                           "<Object kind=\"Text\" x=\"-2000\" width=\"2000\" height=\"2000\" frameWidth=\"10\">"
+                           "<Font size=\"200\"/></Object>\n</Band></Bands></TorevalReport>";
+    Report report;
+    QString error;
+    QVERIFY2(ReportXml::fromXml(xml, &report, &error), qPrintable(error));
+    QCOMPARE(report.bands.size(), 1);
+    QCOMPARE(report.bands.first().rowCount, 10000);
+    QCOMPARE(report.bands.first().columns, 50);
+    QCOMPARE(report.page.customSize, QSizeF(2000, 2000));
+}
+
+void TestReportTemplate::oversizedFileIsDamaged()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("frBig.xml"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?>\n<TorevalReport version=\"1\">\n<Variables>\n");
+    const QByteArray variable = "<Variable name=\"v\">" + QByteArray(1000, 'x') + "</Variable>\n";
+    while (f.size() <= ReportXml::kMaxFileSize)
+        f.write(variable);
+    f.write("</Variables></TorevalReport>\n");
+    f.close();
+    Report report;
+    QString error;
+    QVERIFY(!ReportXml::readFile(path, &report, &error));
+    QVERIFY2(error.contains(QStringLiteral("已损坏")), qPrintable(error));
 }
 
 void TestReportTemplate::damagedFilesGiveAMessage()

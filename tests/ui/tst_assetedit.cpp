@@ -6,6 +6,7 @@
 #include "ui/app/CommandSetup.h"
 #include "ui/records/CheckedDateEdit.h"
 #include "ui/records/NumberEdit.h"
+#include "db/AssetStore.h"
 #include "ui/records/TfrmAssetEdit.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@ class TestAssetEdit : public QObject
 private slots:
     void init();
     void cleanup();
+    void codeSavedByAnotherWorkstationMeanwhile();
 
     void newAssetInEmptyTableGetsMainIdOne();
     void continuousAddKeepsMainIdEqualToId();
@@ -184,6 +186,27 @@ void TestAssetEdit::codeUniqueness_data()
     QTest::newRow("modify to another's code") << 1 << "O'NEIL-2" << true;
     QTest::newRow("copy keeps original's code") << 2 << "ZC-001" << true;
     QTest::newRow("copy with empty code") << 2 << "" << false;
+}
+
+void TestAssetEdit::codeSavedByAnotherWorkstationMeanwhile()
+{
+    m_env->makeMain();
+    card(TfrmAssetEdit::NewMode);
+    ctl<QCheckBox>("CheckBox1")->setChecked(false);
+    ctl<QLineEdit>("edtcode")->setText("WS-7");
+    ctl<QLineEdit>("edtName")->setText("我的资产");
+    // While the card is open, another workstation saves an asset with the same code.
+    QString error;
+    std::unique_ptr<Database> other = m_env->t->openSecond(&error);
+    QVERIFY2(other, qPrintable(error));
+    QCOMPARE(AssetStore(*other).save(0, 0, {{"F_code", "ws-7"}, {"F_name", "别人的"}, {"F_useYears", 5}},
+                                      QDate(2024, 5, 17))
+                 .outcome,
+             AssetStore::SaveOutcome::Saved);
+    save();
+    QCOMPARE(m_env->messages(), QStringList{"0|资产编号重复，请重新输入！"});
+    QVERIFY(m_card->isVisible());
+    QCOMPARE(m_env->count("select count(*) from t_Assets"), 1);
 }
 
 void TestAssetEdit::codeUniqueness()

@@ -483,6 +483,8 @@ void TestAssetZjtj::printDesignAndExport()
     TdmData::setOpenExportedFiles(false);
     w.findChild<QLineEdit *>("edtCode")->clear();
     w.tbQueryClick();
+    // The export asks where to save.
+    m_env->files->answers << m_env->home.filePath(QStringLiteral("固定资产折旧统计.xlsx"));
     action(w, "tbExpert")->trigger();
     const QFileInfo exported(TdmData::lastExportFile());
     QVERIFY(exported.size() > 0);

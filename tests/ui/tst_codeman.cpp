@@ -37,6 +37,9 @@ private slots:
     void batchFailsWholeWhenARowChangedMeanwhile();
     void batchWithATooLongNameWritesNothing();
     void deletionOfARowDeletedMeanwhileIsReported();
+    void emptyAndRepeatedNamesAreRefused_data();
+    void emptyAndRepeatedNamesAreRefused();
+    void everyStoredRowCanBeDeleted();
     void keysDriveTheCommands();
     void modelPassesTheModelTester();
     void screenshot();
@@ -209,6 +212,7 @@ void TestCodeMan::editModeLocksTheOtherCommands()
     check(false);
     action(frm, "tbNew")->trigger();
     check(true);
+    typeIntoEditor(frm, QStringLiteral("设备二科")); // an empty entry is not saved
     action(frm, "tbSave")->trigger();
     check(false);
 }
@@ -336,6 +340,71 @@ void TestCodeMan::deletionOfARowDeletedMeanwhileIsReported()
     // The list shows what the database holds.
     QCOMPARE(frm.model()->nameAt(0), QStringLiteral("合同书"));
     QVERIFY(!frm.isEditing());
+}
+
+void TestCodeMan::emptyAndRepeatedNamesAreRefused_data()
+{
+    QTest::addColumn<QStringList>("typed"); // names typed into new entries
+    QTest::addColumn<QString>("expected");  // what the message names
+    QTest::newRow("empty") << QStringList{""} << QStringLiteral("名称为空");
+    QTest::newRow("blanks only") << QStringList{"   "} << QStringLiteral("名称为空");
+    QTest::newRow("empty after a good one") << QStringList{"设备科", ""} << QStringLiteral("第4行");
+    QTest::newRow("a stored name") << QStringList{"财务科"} << QStringLiteral("已经有了");
+    QTest::newRow("a stored name in other letter case") << QStringList{"it部"} << QStringLiteral("已经有了");
+    QTest::newRow("twice in one batch") << QStringList{"设备科", "设备科 "} << QStringLiteral("已经有了");
+}
+
+void TestCodeMan::emptyAndRepeatedNamesAreRefused()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, expected);
+    db().exec("insert into t_code(F_type, F_name) values('usedept', '财务科')");
+    db().exec("insert into t_code(F_type, F_name) values('usedept', 'IT部')");
+    TFrmCodeMan frm;
+    for (int i = 0; i < typed.size(); ++i) {
+        if (i == 0)
+            action(frm, "tbNew")->trigger();
+        else
+            QTest::keyClick(frm.grid(), Qt::Key_Insert);
+        typeIntoEditor(frm, typed.at(i));
+    }
+    action(frm, "tbSave")->trigger();
+    QCOMPARE(m_msg->messages.size(), 1);
+    QCOMPARE(m_msg->messages[0].kind, int(MsgError));
+    QVERIFY2(m_msg->messages[0].text.contains(expected), qPrintable(m_msg->messages[0].text));
+    QCOMPARE(names("usedept"), (QStringList{"财务科", "IT部"}));
+    // The window stays in edit mode with the entries, to be corrected.
+    QVERIFY(frm.isEditing());
+    QCOMPARE(frm.model()->rowCount(), 2 + typed.size());
+    // A different name goes through.
+    for (int row = 2; row < frm.model()->rowCount(); ++row)
+        frm.model()->setData(frm.model()->index(row, 0), QStringLiteral("新部门%1").arg(row));
+    action(frm, "tbSave")->trigger();
+    QCOMPARE(m_msg->messages.size(), 1);
+    QCOMPARE(names("usedept").size(), 2 + typed.size());
+    QVERIFY(!frm.isEditing());
+}
+
+void TestCodeMan::everyStoredRowCanBeDeleted()
+{
+    // Rows left by an older version or another program: empty, missing and repeated names.
+    db().exec("insert into t_code(F_type, F_name) values('user', '')");
+    db().exec("insert into t_code(F_type, F_name) values('user', null)");
+    db().exec("insert into t_code(F_type, F_name) values('user', '张三')");
+    db().exec("insert into t_code(F_type, F_name) values('user', '张三')");
+    TFrmCodeMan frm;
+    frm.findChild<QToolButton *>("tuser")->click();
+    QCOMPARE(frm.model()->rowCount(), 4);
+    for (int left = 4; left > 0; --left) {
+        frm.grid()->setCurrentIndex(frm.model()->index(0, 0));
+        action(frm, "tbDel")->trigger(); // answered Yes
+        QCOMPARE(db().scalar("select count(*) from t_code where F_type = 'user'").toInt(), left - 1);
+        QCOMPARE(frm.model()->rowCount(), left - 1);
+    }
+    // Only the four questions were shown: no failure.
+    QCOMPARE(m_msg->messages.size(), 4);
+    for (const auto &m : m_msg->messages)
+        QCOMPARE(m.kind, int(MsgQuestion));
 }
 
 void TestCodeMan::keysDriveTheCommands()

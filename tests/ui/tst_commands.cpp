@@ -114,6 +114,9 @@ void TestCommands::fileMenuCommandsOpenTheirWindows_data()
     QTest::newRow("105") << 105 << "TFrmTreeCodeMan";
     QTest::newRow("106") << 106 << "TfrmZDYset";
     QTest::newRow("107") << 107 << "TfrmRZlistGL";
+    QTest::newRow("501") << 501 << "TfrmExcelImport";
+    QTest::newRow("502") << 502 << "TFrmDataClear";
+    QTest::newRow("503") << 503 << "TFrmDataBack";
 }
 
 void TestCommands::fileMenuCommandsOpenTheirWindows()

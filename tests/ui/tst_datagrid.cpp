@@ -535,7 +535,10 @@ void TestDataGrid::openQueryFailureReportsAndCloses()
 
     QVERIFY(!m_dm->OpenQuery("select * from no_such_table", {}, &grid));
     QCOMPARE(m_msg->messages.size(), 1);
-    QCOMPARE(m_msg->messages.at(0).text, QString("打开操作失败，请检查数据连接... "));
+    // The message, then the engine's reason, which names the table.
+    QVERIFY2(m_msg->messages.at(0).text.startsWith(QString("打开操作失败，请检查数据连接... \n")),
+             qPrintable(m_msg->messages.at(0).text));
+    QVERIFY2(m_msg->messages.at(0).text.contains("no_such_table"), qPrintable(m_msg->messages.at(0).text));
     QCOMPARE(m_msg->messages.at(0).kind, int(MsgError));
     QVERIFY(!grid.isOpen());
     QCOMPARE(grid.rowCount(), 0);

@@ -158,11 +158,13 @@ void TestDataServices::dropFixture()
     m_fixtureFunction.clear();
 }
 
+// The messages shown, each by its first line: a failure's message is
+// followed by the engine's reason on the next lines.
 QList<QPair<QString, int>> TestDataServices::messages() const
 {
     QList<QPair<QString, int>> list;
     for (const auto &m : m_msg->messages)
-        list << qMakePair(m.text, m.kind);
+        list << qMakePair(m.text.section(QLatin1Char('\n'), 0, 0), m.kind);
     return list;
 }
 
@@ -180,7 +182,9 @@ void TestDataServices::setBackupFolder(const QString &folder)
 
 int TestDataServices::insertAssets(int count)
 {
-    for (int i = 0; i < count; ++i)
+    // Codes are unique: the numbering continues after the rows there are.
+    const int first = db().scalar(QStringLiteral("select count(*) from t_Assets")).toInt();
+    for (int i = first; i < first + count; ++i)
         db().exec(QStringLiteral("insert into t_Assets(F_mainID,F_code,F_name,F_delFlag) values(0,?,?,0)"),
                   {QStringLiteral("C%1").arg(i), QStringLiteral("资产%1").arg(i)});
     return db().scalar(QStringLiteral("select count(*) from t_Assets")).toInt();
@@ -276,6 +280,9 @@ void TestDataServices::failuresShowTheirMessageAndGiveNeutralResults()
         QFAIL("unknown service");
     }
     QCOMPARE(messages(), (QList<QPair<QString, int>>{{message, MsgError}}));
+    // The engine's reason follows the message.
+    QVERIFY2(m_msg->messages[0].text.section(QLatin1Char('\n'), 1).trimmed().size() > 0,
+             qPrintable(m_msg->messages[0].text));
 }
 
 void TestDataServices::deleteRefusesATableThatIsNotOurs()

@@ -597,7 +597,7 @@ void TestMainWindow::rightClickOnEveryGridOfEveryWindow()
             m_main->showTab(tab);
             QCOMPARE(rightClickEveryGrid(m_main), 6); // the asset grid and five record grids
         }
-        if (pass == 0) // asset codes are unique
+        if (pass == 0)
             addAsset("A-1", "电脑", "\\\\办公设备", "财务科");
     }
     // The pop-up menus still hold their entries and the grids their own actions.

@@ -2,6 +2,8 @@
 // one-transaction save, the department picker and the password change.
 #include "UsersTestFixture.h"
 
+#include "core/DeptScope.h"
+
 #include "ui/common/DataGrid.h"
 #include "ui/common/GridModel.h"
 #include "ui/users/TDLGselectDeptSTR.h"
@@ -132,7 +134,8 @@ void TestOperGl::listShowsOperatorsAndTheCurrentOnesScope()
     QCOMPARE(child<QPlainTextEdit>(&dlg, "memMem")->toPlainText(), QStringLiteral("负责设备"));
     QVERIFY(child<QRadioButton>(&dlg, "rbScope2")->isChecked());
     QVERIFY(child<QLineEdit>(&dlg, "edtDeptQX")->isVisible());
-    QCOMPARE(child<QLineEdit>(&dlg, "edtDeptQX")->text(), QStringLiteral("'设备科','财务科'"));
+    // The scope reads as a list of names, not in its stored form '设备科','财务科'.
+    QCOMPARE(child<QLineEdit>(&dlg, "edtDeptQX")->text(), QStringLiteral("设备科、财务科"));
     QVERIFY(!child<QWidget>(&dlg, "gbScope")->isEnabled());
     g->setCurrentRow(0);
     QVERIFY(child<QRadioButton>(&dlg, "rbScope0")->isChecked());
@@ -322,7 +325,7 @@ void TestOperGl::editorSavesOperatorAndRights()
     QCOMPARE(e2.repeat()->text(), QString());
     QCOMPARE(e2.ticked(), sorted({r201, r202}));
     QVERIFY(e2.scope(2)->isChecked());
-    QCOMPARE(e2.deptQX()->text(), QStringLiteral("'财务科'"));
+    QCOMPARE(e2.deptQX()->text(), QStringLiteral("财务科"));
     QVERIFY(e2.disabled()->isChecked());
     // Back to all assets and no right at all; the password stays.
     e2.scope(0)->click();
@@ -360,7 +363,12 @@ void TestOperGl::failedSaveRollsBackOperatorAndRights()
     e.name()->setEditText("张三丰");
     e.dept()->setEditText("财务科");
     QVERIFY(!e.save());
-    QCOMPARE(m_env->msg->texts(), QStringList{kSaveFailed});
+    // The message, then the engine's reason (the rights table is missing).
+    QCOMPARE(m_env->msg->messages.size(), 1);
+    QVERIFY2(m_env->msg->messages.at(0).text.startsWith(kSaveFailed + QLatin1Char('\n')),
+             qPrintable(m_env->msg->messages.at(0).text));
+    QVERIFY2(m_env->msg->messages.at(0).text.contains(QStringLiteral("operlimit"), Qt::CaseInsensitive),
+             qPrintable(m_env->msg->messages.at(0).text));
     QCOMPARE(m_env->msg->messages.at(0).kind, int(MsgError));
     QVERIFY(edit.isVisible());
 
@@ -514,7 +522,11 @@ void TestOperGl::departmentPickerWithoutDepartmentsOrCancelled()
         child<QPushButton>(d, "btnOk")->click();
     });
     child<QToolButton>(&editor, "btnDeptQX")->click();
-    QCOMPARE(e.deptQX()->text(), QStringLiteral("'设备科'"));
+    QCOMPARE(e.deptQX()->text(), QStringLiteral("设备科"));
+    // Names typed with Chinese separators are stored in the list form.
+    QCOMPARE(DeptScope::deptListFromReadable(QStringLiteral("设备科、财务科，办公室")),
+             QStringLiteral("'设备科','财务科','办公室'"));
+    QCOMPARE(DeptScope::readableDeptList(QStringLiteral("'设备科','O''Brien'")), QStringLiteral("设备科、O'Brien"));
 }
 
 void TestOperGl::passwordChange_data()

@@ -174,7 +174,9 @@ void TestStartup::pickedFileNamedOtherStoresOnlyItsFolder()
     QCOMPARE(data.database()->spec().file, other.path() + "/QvGdzc.db");
     QCOMPARE(splash.events, QStringList({"label:正在连接数据库 .....", "close", "new", "label:正在连接数据库 .....",
                                          "label:连接成功，正在登录 ..."}));
-    QVERIFY(m_msg->messages.isEmpty()); // no error text is shown
+    // The one message said why the stored folder failed.
+    QCOMPARE(m_msg->messages.size(), 1);
+    QVERIFY2(m_msg->messages[0].text.contains(QStringLiteral("不存在")), qPrintable(m_msg->messages[0].text));
 }
 
 void TestStartup::pickedFolderWithoutDatabaseAsksAndLoops()
@@ -190,8 +192,10 @@ void TestStartup::pickedFolderWithoutDatabaseAsksAndLoops()
     QVERIFY(!data.DataModuleCreate(nullptr));
     QVERIFY(!data.connected());
     QCOMPARE(m_files->calls.size(), 2);
-    QCOMPARE(m_msg->messages.size(), 1);
-    QCOMPARE(m_msg->messages[0].kind, int(MsgQuestion));
+    // Why the stored folder failed, then the offer of a new database (declined: not repeated).
+    QCOMPARE(m_msg->messages.size(), 2);
+    QCOMPARE(m_msg->messages[0].kind, int(MsgError));
+    QCOMPARE(m_msg->messages[1].kind, int(MsgQuestion));
     QVERIFY(!QFile::exists(empty.filePath("QvGdzc.db")));
     // The folder was stored although the open failed again.
     QCOMPARE(data.settings().readString("config", "ds"), empty.path() + "/");
@@ -221,7 +225,7 @@ void TestStartup::cancelEndsSilently()
     QVERIFY(!data.DataModuleCreate(&splash));
     QVERIFY(!data.connected());
     QVERIFY(!data.database());
-    QVERIFY(m_msg->messages.isEmpty());
+    QCOMPARE(m_msg->messages.size(), 1); // only why the folder failed
     QCOMPARE(splash.events.last(), QStringLiteral("close"));
     QVERIFY(!QFile::exists(m_home->filePath("gone/QvGdzc.db")));
     QVERIFY(!QFile::exists(m_home->filePath("data/QvGdzc.db")));

@@ -390,7 +390,9 @@ void TestTreeCodeMan::failedRenameChangesNothing()
     m_prompts->answers << QString(49, QChar(u'新'));
     frm.acEditExecute();
     QCOMPARE(m_msg->messages.size(), 1);
-    QCOMPARE(m_msg->messages[0].text, QStringLiteral("数据连接失败，请与作者联系... "));
+    // The message, then the engine's reason (the path's length check).
+    QVERIFY2(m_msg->messages[0].text.startsWith(QStringLiteral("数据连接失败，请与作者联系... \n")),
+             qPrintable(m_msg->messages[0].text));
     QCOMPARE(m_msg->messages[0].kind, int(MsgError));
     QCOMPARE(rows(), (QStringList{"001 A \\\\A", "001001 " + QString(50, QChar(u'长')) + " \\\\A\\" +
                                                                 QString(50, QChar(u'长'))}));

@@ -18,6 +18,7 @@ private slots:
     void valuesAreReadAtTheMomentOfUse();
     void typedValues_data();
     void typedValues();
+    void legacyChineseFileKeepsItsBytes();
 };
 
 void TestIniSettings::missingFileGivesDefaultsAndIsCreatedOnWrite()
@@ -113,6 +114,42 @@ void TestIniSettings::typedValues()
     QVERIFY(s.writeString("set", "v", raw));
     QCOMPARE(s.readInteger("set", "v", -1), asInt);
     QCOMPARE(s.readBool("set", "v", false), asBool);
+}
+
+void TestIniSettings::legacyChineseFileKeepsItsBytes()
+{
+    // A file an older installation wrote in GBK with Windows line ends:
+    // [Config] DS=D:\资产数据\ and [Sys] 单位=某公司.
+    const QByteArray zichanShuju = QByteArray::fromHex("d7cab2facafdbedd"); // 资产数据
+    const QByteArray danwei = QByteArray::fromHex("b5a5cebb");              // 单位
+    const QByteArray mouGongsi = QByteArray::fromHex("c4b3b9abcbbe");       // 某公司
+    const QByteArray xinGongsi = QByteArray::fromHex("d0c2b9abcbbe");       // 新公司
+    const QByteArray original = "[Config]\r\nDS=D:\\" + zichanShuju + "\\\r\n[Sys]\r\n" + danwei + "=" + mouGongsi + "\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    IniSettings s(path);
+    QCOMPARE(s.readString("config", "ds"), QStringLiteral("D:\\资产数据\\"));
+    QCOMPARE(s.readString("sys", "单位"), QStringLiteral("某公司"));
+    // A new key leaves every byte that was there and adds its lines the same way.
+    QVERIFY(s.writeString("Other", "x", "1"));
+    auto bytes = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QCOMPARE(bytes(), original + "\r\n[Other]\r\nx=1\r\n");
+    // A Chinese value written into it is in the file's own encoding.
+    QVERIFY(s.writeString("Sys", "单位", "新公司"));
+    QCOMPARE(bytes(), "[Config]\r\nDS=D:\\" + zichanShuju + "\\\r\n[Sys]\r\n" + danwei + "=" + xinGongsi
+                          + "\r\n\r\n[Other]\r\nx=1\r\n");
+    QCOMPARE(s.readString("config", "ds"), QStringLiteral("D:\\资产数据\\"));
+    // Erasing a section keeps the rest as it was.
+    QVERIFY(s.eraseSection("Other"));
+    QCOMPARE(bytes(), "[Config]\r\nDS=D:\\" + zichanShuju + "\\\r\n[Sys]\r\n" + danwei + "=" + xinGongsi + "\r\n\r\n");
 }
 
 QTEST_APPLESS_MAIN(TestIniSettings)

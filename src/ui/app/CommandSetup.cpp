@@ -3,6 +3,9 @@
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
+#include "ui/maintenance/TFrmDataBack.h"
+#include "ui/maintenance/TFrmDataClear.h"
+#include "ui/maintenance/TfrmExcelImport.h"
 #include "ui/records/TfrmAssetDel.h"
 #include "ui/records/TfrmAssetDelTj.h"
 #include "ui/records/TfrmAssetEdit.h"
@@ -96,6 +99,19 @@ void InstallCommandHandlers()
     TFrmMain::setCommandHandler(306, [](TFrmMain *w) { RunMainReport(w, MainReport::Card); });
     TFrmMain::setCommandHandler(307, [](TFrmMain *w) { RunMainReport(w, MainReport::TypeList); });
     TFrmMain::setCommandHandler(308, [](TFrmMain *w) { RunMainReport(w, MainReport::Detail); });
+    // 导入资产资料, 系统数据清理, 数据备份恢复: the register and the trees show what they did
+    TFrmMain::setCommandHandler(501, [](TFrmMain *w) {
+        if (TfrmExcelImport::Execute(w))
+            w->ReloadCategoryTree();
+    });
+    TFrmMain::setCommandHandler(502, [](TFrmMain *w) {
+        TFrmDataClear::Execute(w);
+        w->ReloadCategoryTree();
+    });
+    TFrmMain::setCommandHandler(503, [](TFrmMain *w) {
+        TFrmDataBack::Execute(w);
+        w->ReloadCategoryTree();
+    });
     InstallReportHandlers();
     TFrmMain::setReloginHandler(
         [](TFrmMain *w) { return TfrmOperLogin::OpenLogin(w, TfrmOperLogin::ChangeMode); });

@@ -1,5 +1,8 @@
 #include "AssetColumns.h"
 
+#include "ui/common/DataGrid.h"
+#include "ui/common/LoginState.h"
+
 namespace toreval {
 
 QList<GridColumn> assetListColumns()
@@ -18,6 +21,49 @@ QList<GridColumn> assetListColumns()
     for (const auto &f : fields)
         cols << GridColumn(QString::fromUtf8(f[0]), QString::fromUtf8(f[1]), 90);
     return cols;
+}
+
+QList<GridColumn> registerColumns()
+{
+    QList<GridColumn> cols = assetListColumns();
+    for (int i = 1; i <= 6; ++i)
+        cols << GridColumn(QStringLiteral("F_ZF%1").arg(i), QString(), 90);
+    for (int i = 1; i <= 3; ++i)
+        cols << GridColumn(QStringLiteral("F_SZ%1").arg(i), QString(), 90);
+    for (int i = 1; i <= 3; ++i)
+        cols << GridColumn(QStringLiteral("F_RQ%1").arg(i), QString(), 90);
+    return cols;
+}
+
+void applyAssetGridOptions(DataGrid *grid)
+{
+    const LoginState &ls = LoginState::instance();
+    auto setFormat = [grid](const char *field, const QString &format) {
+        const int pos = grid->columnIndex(QString::fromLatin1(field));
+        if (pos < 0)
+            return;
+        GridColumn c = grid->column(pos);
+        c.displayFormat = format;
+        grid->setColumn(pos, c);
+    };
+    setFormat("F_price", ls.PriceFormat);
+    setFormat("F_amount", ls.QtyFormat);
+    setFormat("F_OriginValue", ls.AmountFormat);
+    setFormat("F_EndValue", ls.AmountFormat);
+    for (int i = 1; i <= 12; ++i) {
+        const QString field = i <= 6 ? QStringLiteral("F_ZF%1").arg(i)
+                              : i <= 9 ? QStringLiteral("F_SZ%1").arg(i - 6)
+                                       : QStringLiteral("F_RQ%1").arg(i - 9);
+        const int pos = grid->columnIndex(field);
+        if (pos < 0)
+            continue;
+        GridColumn c = grid->column(pos);
+        if (!ls.optionValue(i).isEmpty())
+            c.caption = ls.optionValue(i);
+        if (i >= 7 && i <= 9)
+            c.displayFormat = ls.QtyFormat;
+        grid->setColumn(pos, c);
+    }
 }
 
 } // namespace toreval

@@ -612,9 +612,7 @@ int GridModel::locatePrefix(const QString &field, const QString &prefix, QString
     if (!m_db || f < 0 || m_rowCount == 0 || prefix.isEmpty())
         return -1;
     const QString pattern = Dialect::escapeLike(prefix) + QLatin1Char('%');
-    const QString cond = m_db->dialect().isSQLite()
-                             ? quoted(f) + QStringLiteral(" like ?") + Dialect::likeEscapeClause()
-                             : QStringLiteral("cast(%1 as text) ilike ?").arg(quoted(f)) + Dialect::likeEscapeClause();
+    const QString cond = m_db->dialect().prefixMatch(quoted(f));
     QVariantList values = m_values;
     values << pattern;
     const QString sql = QStringLiteral("select toreval_rn from (select row_number() over (") + orderClause() +

@@ -2,7 +2,7 @@
 
 #include "TdmData.h"
 #include "core/DisplayFormat.h"
-#include "db/Database.h"
+#include "db/SettingsStore.h"
 
 namespace toreval {
 
@@ -27,12 +27,9 @@ ScopeCriteria LoginState::scopeCriteria(const QString &column) const
 void LoginState::loadOptionValues(Database &db)
 {
     std::array<QString, 16> values;
-    QSqlQuery q = db.exec(QStringLiteral("select F_Value from KeyValue order by F_ID"));
-    int n = 1;
-    while (n <= 15 && q.next()) {
-        values[n] = q.value(0).toString();
-        ++n;
-    }
+    const QStringList stored = SettingsStore(db).optionValues();
+    for (int n = 1; n <= 15 && n <= stored.size(); ++n)
+        values[n] = stored.at(n - 1);
     OptionValues = values;
     rebuildFormats();
 }

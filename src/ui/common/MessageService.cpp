@@ -1,7 +1,9 @@
 #include "MessageService.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QMessageBox>
 
 namespace toreval {
@@ -17,10 +19,11 @@ std::shared_ptr<FileDialogService> &fileSlot()
     static std::shared_ptr<FileDialogService> s;
     return s;
 }
-QString boxTitle()
+// Without a screen (the offscreen platform of unattended runs) nobody can answer a file
+// dialog: a save takes the suggested file and every other dialog is cancelled.
+bool headless()
 {
-    const QString t = QApplication::applicationDisplayName();
-    return t.isEmpty() ? QStringLiteral("Toreval固定资产管理软件") : t;
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 } // namespace
 
@@ -71,17 +74,52 @@ int ShowMess(const QString &text, int kind)
 QString FileDialogService::openFile(QWidget *parent, const QString &title, const QString &folder,
                                     const QString &filter)
 {
+    if (headless())
+        return QString();
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
 QString FileDialogService::saveFile(QWidget *parent, const QString &title, const QString &file, const QString &filter)
 {
+    if (headless())
+        return file;
     return QFileDialog::getSaveFileName(parent, title, file, filter);
 }
 
 QString FileDialogService::existingFolder(QWidget *parent, const QString &title, const QString &folder)
 {
+    if (headless())
+        return QString();
     return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
+QString FileDialogService::fileOrFolder(QWidget *parent, const QString &title, const QString &folder,
+                                        const QString &filter)
+{
+    if (headless())
+        return QString();
+    // Qt's own dialog, so that it can carry the extra button.
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QString chosen;
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+        QPushButton *here = buttons->addButton(QObject::tr("选择此目录"), QDialogButtonBox::ActionRole);
+        here->setObjectName(QStringLiteral("btnThisFolder"));
+        here->setToolTip(QObject::tr("使用对话框当前显示的目录；其中没有数据库时可以新建"));
+        QObject::connect(here, &QPushButton::clicked, &dialog, [&dialog, &chosen] {
+            chosen = dialog.directory().absolutePath();
+            dialog.reject(); // ends the dialog; the folder is the answer
+        });
+    }
+    const int result = dialog.exec();
+    if (!chosen.isEmpty())
+        return chosen;
+    if (result != QDialog::Accepted)
+        return QString();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
 }
 
 FileDialogService &FileDialogService::instance()
@@ -132,6 +170,13 @@ QString ScriptedFileDialogService::saveFile(QWidget *, const QString &title, con
                                             const QString &filter)
 {
     calls << Call{QStringLiteral("save"), title, file, filter};
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+}
+
+QString ScriptedFileDialogService::fileOrFolder(QWidget *, const QString &title, const QString &folder,
+                                                const QString &filter)
+{
+    calls << Call{QStringLiteral("open"), title, folder, filter};
     return answers.isEmpty() ? QString() : answers.takeFirst();
 }
 

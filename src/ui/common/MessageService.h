@@ -38,6 +38,9 @@ public:
     virtual QString openFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter);
     virtual QString saveFile(QWidget *parent, const QString &title, const QString &file, const QString &filter);
     virtual QString existingFolder(QWidget *parent, const QString &title, const QString &folder);
+    // An existing file, or the folder the dialog shows (its button "选择此目录"): the
+    // result is then that folder's path.
+    virtual QString fileOrFolder(QWidget *parent, const QString &title, const QString &folder, const QString &filter);
 
     static FileDialogService &instance();
     static void install(std::shared_ptr<FileDialogService> service);
@@ -70,7 +73,7 @@ class ScriptedFileDialogService : public FileDialogService
 public:
     struct Call
     {
-        QString kind; // "open", "save", "folder"
+        QString kind; // "open" (also fileOrFolder), "save", "folder"
         QString title;
         QString folder;
         QString filter;
@@ -78,6 +81,7 @@ public:
     QString openFile(QWidget *, const QString &title, const QString &folder, const QString &filter) override;
     QString saveFile(QWidget *, const QString &title, const QString &file, const QString &filter) override;
     QString existingFolder(QWidget *, const QString &title, const QString &folder) override;
+    QString fileOrFolder(QWidget *, const QString &title, const QString &folder, const QString &filter) override;
 
     QList<Call> calls;
     QStringList answers; // consumed front first; an empty string is a cancel

@@ -1,9 +1,11 @@
 #include "TdmData.h"
 
 #include "MessageService.h"
+#include "StartupReason.h"
 #include "core/AppPaths.h"
 #include "db/Schema.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,8 +13,10 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace toreval {
@@ -44,7 +48,8 @@ ServerSettingsPrompt::Choice ServerSettingsPrompt::ask(Settings &s, const QStrin
     QDialog dlg;
     dlg.setWindowTitle(QObject::tr("连接数据库服务器"));
     auto *layout = new QVBoxLayout(&dlg);
-    auto *hint = new QLabel(QObject::tr("无法连接数据库服务器，请检查服务器设置：\n%1").arg(error));
+    auto *hint = new QLabel(error.isEmpty() ? QObject::tr("数据库服务器的设置：")
+                                            : QObject::tr("无法连接数据库服务器，请检查服务器设置：\n%1").arg(error));
     hint->setWordWrap(true);
     layout->addWidget(hint);
     auto *form = new QFormLayout;
@@ -95,6 +100,23 @@ void ServerSettingsPrompt::install(std::shared_ptr<ServerSettingsPrompt> prompt)
     promptSlot() = std::move(prompt);
 }
 
+namespace {
+// A connection to the server that broke and was opened again is announced in
+// the status bar of the main window (and in the log of the session).
+void watchConnection(Database *db)
+{
+    if (!db)
+        return;
+    db->setReconnectListener([](bool ok, const QString &text) {
+        qWarning("Toreval: %s", qPrintable(text));
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<QMainWindow *>(w); window && window->isVisible())
+                window->statusBar()->showMessage(text, ok ? 15000 : 0);
+        }
+    });
+}
+} // namespace
+
 TdmData::TdmData(QObject *parent) : QObject(parent), m_settings(AppPaths::settingsFile())
 {
     setObjectName(QStringLiteral("dmData"));
@@ -116,6 +138,7 @@ void TdmData::setDatabase(std::unique_ptr<Database> db)
 {
     m_db = std::move(db);
     m_connected = m_db != nullptr;
+    watchConnection(m_db.get());
 }
 
 QString TdmData::dataFolder() const
@@ -137,6 +160,8 @@ bool TdmData::DataModuleCreate(StartupSplash *splash)
     m_settings.setFilePath(AppPaths::settingsFile());
     m_connected = false;
     m_db.reset();
+    QString declinedFile; // a folder without database where the user declined a new one
+    bool localFailed = false;
     for (;;) {
         const QString driver = m_settings.readString(QStringLiteral("database"), QStringLiteral("driver"));
         if (isServerDriver(driver)) {
@@ -149,15 +174,23 @@ bool TdmData::DataModuleCreate(StartupSplash *splash)
             // Fall through to the folder dialog of the local database.
         } else if (attemptSqlite(splash)) {
             return true;
+        } else {
+            localFailed = true;
         }
 
         if (splash)
             splash->closeSplash();
-        const QString picked = FileDialogService::instance().openFile(
+        // Say why first (unless the user has just declined a new database in that folder).
+        if (localFailed && databaseFile() != declinedFile)
+            ShowStartupReason(databaseFile());
+        localFailed = false;
+        const QString picked = FileDialogService::instance().fileOrFolder(
             nullptr, folderDialogTitle(), AppPaths::programFolder(), folderDialogFilter());
         if (picked.isEmpty())
             return false; // cancel ends the program silently
-        const QString folder = AppPaths::withTrailingSlash(QFileInfo(picked).absolutePath());
+        // A file stands for its folder; the dialog may also give the folder itself.
+        const QString folder = AppPaths::withTrailingSlash(QFileInfo(picked).isDir() ? QFileInfo(picked).absoluteFilePath()
+                                                                                     : QFileInfo(picked).absolutePath());
         m_settings.writeString(QStringLiteral("config"), QStringLiteral("ds"), folder);
         const QString file = folder + Schema::databaseFileName();
         if (!QFileInfo::exists(file)) {
@@ -170,6 +203,8 @@ bool TdmData::DataModuleCreate(StartupSplash *splash)
                     db.reset();
                 else
                     MessageService::instance().show(tr("新建数据库失败：%1").arg(error), MsgError);
+            } else {
+                declinedFile = file;
             }
         }
         if (splash)
@@ -190,6 +225,10 @@ bool TdmData::attemptSqlite(StartupSplash *splash)
     } else {
         m_db = Schema::openPrepared(ConnectionSpec::sqlite(file), &error);
     }
+    // A damaged file is not used: its reason is shown before the folder dialog.
+    if (m_db && !DatabaseCheck::integrityProblems(*m_db, true).isEmpty())
+        m_db.reset();
+    watchConnection(m_db.get());
     if (!m_db) {
         qWarning("Toreval: cannot open %s: %s", qPrintable(file), qPrintable(error));
         return false;
@@ -205,16 +244,12 @@ bool TdmData::attemptServer(StartupSplash *splash, bool *useLocal)
     *useLocal = false;
     for (;;) {
         const QString sec = QStringLiteral("database");
-        ConnectionSpec spec;
-        spec.engine = Engine::PostgreSQL;
-        spec.host = m_settings.readString(sec, QStringLiteral("host"), QStringLiteral("localhost")).trimmed();
-        spec.port = m_settings.readInteger(sec, QStringLiteral("port"), 5432);
-        spec.dbname = m_settings.readString(sec, QStringLiteral("dbname"), QStringLiteral("toreval")).trimmed();
-        spec.user = m_settings.readString(sec, QStringLiteral("user")).trimmed();
+        const ConnectionSpec spec = ConnectionSpec::fromSettings(m_settings);
         if (splash)
             splash->setLabel(tr("正在连接数据库 ....."));
         QString error;
         m_db = Schema::openPrepared(spec, &error);
+        watchConnection(m_db.get());
         if (m_db) {
             m_connected = true;
             if (splash)
@@ -242,12 +277,33 @@ bool TdmData::attemptServer(StartupSplash *splash, bool *useLocal)
 
 void TdmData::ReconnectCommand(QWidget *parent)
 {
-    const QString picked = FileDialogService::instance().openFile(parent, folderDialogTitle(),
-                                                                  AppPaths::programFolder(), folderDialogFilter());
+    if (isServerDriver(m_settings.readString(QStringLiteral("database"), QStringLiteral("driver")))) {
+        // A server is in use: its settings are what can be changed.
+        const QString sec = QStringLiteral("database");
+        const ConnectionSpec spec = ConnectionSpec::fromSettings(m_settings);
+        ServerSettingsPrompt::Settings s{spec.host, spec.port, spec.dbname, spec.user};
+        const auto choice = ServerSettingsPrompt::instance().ask(s, QString());
+        if (choice == ServerSettingsPrompt::Cancel)
+            return;
+        if (choice == ServerSettingsPrompt::Retry) {
+            m_settings.writeString(sec, QStringLiteral("host"), s.host);
+            m_settings.writeInteger(sec, QStringLiteral("port"), s.port);
+            m_settings.writeString(sec, QStringLiteral("dbname"), s.dbname);
+            m_settings.writeString(sec, QStringLiteral("user"), s.user);
+            MessageService::instance().show(tr("数据库服务器的设置已保存，重新启动程序后生效。"), MsgInformation, parent);
+            return;
+        }
+        // The local database instead: its folder is asked below.
+    }
+    const QString picked = FileDialogService::instance().fileOrFolder(parent, folderDialogTitle(),
+                                                                      AppPaths::programFolder(), folderDialogFilter());
     if (picked.isEmpty())
         return;
+    const QFileInfo info(picked);
     m_settings.writeString(QStringLiteral("config"), QStringLiteral("ds"),
-                           AppPaths::withTrailingSlash(QFileInfo(picked).absolutePath()));
+                           AppPaths::withTrailingSlash(info.isDir() ? info.absoluteFilePath() : info.absolutePath()));
+    if (isServerDriver(m_settings.readString(QStringLiteral("database"), QStringLiteral("driver"))))
+        m_settings.writeString(QStringLiteral("database"), QStringLiteral("driver"), QStringLiteral("sqlite"));
 }
 
 } // namespace toreval

@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QTreeWidget;
@@ -82,10 +83,15 @@ public:
 
     // ---- Data services. Every statement takes its typed values as bound
     // parameters (never inside the SQL text). Failures show the message of
-    // each service (kind 3) and return the neutral result.
+    // each service (kind 3) followed by the engine's reason, and return the
+    // neutral result.
 
     bool DeleteByID(const QString &table, int id);
     bool ExecuteStatement(const QString &sql, const QVariantList &values = {});
+    // The first column of the first row: an invalid QVariant when there is
+    // no row, std::nullopt when the statement failed (after the message).
+    // Use it wherever "no row" and "failed" lead to different actions.
+    std::optional<QVariant> QueryValue(const QString &sql, const QVariantList &values = {});
     QString QueryText(const QString &sql, const QVariantList &values = {});
     int QueryInteger(const QString &sql, const QVariantList &values = {});
     // Opens a select on a query of the caller.
@@ -102,6 +108,8 @@ public:
     // "export" folder and opens it with the desktop's spreadsheet program (or
     // tells where the file is).
     void ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool visible = true);
+    // A grid caption as a spreadsheet column title (without padding blanks).
+    static QString exportCaption(const QString &caption);
     static void setOpenExportedFiles(bool open); // tests: never start a program
     static QString lastExportFile();
     void PrintGrid(DataGrid *grid, const QString &title, int option, const QString &footer,
@@ -120,6 +128,9 @@ public:
 
     static QString folderDialogTitle() { return tr("连接网络数据库"); }
     static QString folderDialogFilter() { return tr("Toreval数据库 (*.db);;所有文件 (*)"); }
+
+    // Shows a failure: the service's message, then the engine's reason.
+    static void reportFailure(const QString &service, const QString &message, const QString &reason);
 
 private:
     bool attemptSqlite(StartupSplash *splash);

@@ -10,8 +10,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
+
+#include <cmath>
 
 namespace toreval {
 
@@ -38,28 +41,104 @@ QString TdmData::lastExportFile()
     return lastExport();
 }
 
+// A column title as a spreadsheet shows it: without the blanks that pad short Chinese
+// captions for the screen ("编    码" -> "编码"); blanks between Latin words stay.
+QString TdmData::exportCaption(const QString &caption)
+{
+    QString out;
+    const QString t = caption.trimmed();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c.isSpace()) {
+            qsizetype j = i;
+            while (j < t.size() && t.at(j).isSpace())
+                ++j;
+            const QChar before = out.isEmpty() ? QChar() : out.back();
+            const QChar after = j < t.size() ? t.at(j) : QChar();
+            if (before.unicode() < 0x80 && after.unicode() < 0x80)
+                out += QLatin1Char(' ');
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+bool isNumber(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void TdmData::ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool visible)
 {
     if (!grid)
         return;
     const QList<GridColumn> gridColumns = grid->columns();
+    const qint64 total = grid->isOpen() ? grid->rowCount() : 0;
     QList<ExportColumn> columns;
     for (const GridColumn &c : gridColumns) {
         ExportColumn e;
-        e.caption = c.captionText();
+        e.caption = exportCaption(c.captionText());
         e.visible = c.visible;
         e.displayFormat = c.displayFormat;
         e.isText = c.displayFormat.trimmed().isEmpty();
+        if (e.isText && c.visible) {
+            // A column without a display format holds numbers (years, rates) when its values
+            // are numbers: they are written as numbers, whole ones without decimals.
+            bool numbers = false, whole = true;
+            for (qint64 r = 0; r < qMin<qint64>(total, 500); ++r) {
+                const QVariant v = grid->value(int(r), c.fieldName);
+                if (v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty()))
+                    continue;
+                if (!isNumber(v)) {
+                    numbers = false;
+                    break;
+                }
+                numbers = true;
+                whole = whole && v.toDouble() == std::floor(v.toDouble());
+            }
+            if (numbers) {
+                e.isText = false;
+                e.displayFormat = whole ? QStringLiteral("0") : QStringLiteral("0.00########");
+            }
+        }
         columns << e;
     }
-    const qint64 total = grid->isOpen() ? grid->rowCount() : 0;
 
-    const QString folder = AppPaths::programFolder() + QStringLiteral("export/");
-    QDir().mkpath(folder);
+    // Where to save: asked, starting in the folder used last time.
     const QString base = sanitizeSheetName(sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName);
-    const QString file = folder + base + QLatin1Char('_') +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")) +
-                         QStringLiteral(".xlsx");
+    QString folder = m_settings.readString(QStringLiteral("Export"), QStringLiteral("Folder")).trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = AppPaths::programFolder() + QStringLiteral("export/");
+        QDir().mkpath(folder);
+    }
+    const QString suggested = QDir(folder).filePath(
+        base + QLatin1Char('_') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")) +
+        QStringLiteral(".xlsx"));
+    QString file = FileDialogService::instance().saveFile(grid->window(), tr("导出到电子表格"), suggested,
+                                                          tr("Excel 工作簿 (*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        file += QStringLiteral(".xlsx");
+    m_settings.writeString(QStringLiteral("Export"), QStringLiteral("Folder"), QFileInfo(file).absolutePath());
 
     QProgressDialog *progress = nullptr;
     if (total > 2000 && qobject_cast<QApplication *>(QCoreApplication::instance())) {

@@ -5,9 +5,9 @@
 #include "DataGrid.h"
 #include "GridPrinter.h"
 #include "MessageService.h"
+#include "db/GridLayoutStore.h"
 #include "ui/common/TFrmDispFieldXZ.h"
 
-#include <QSqlQuery>
 
 namespace toreval {
 
@@ -22,38 +22,23 @@ void TdmData::LoadGridLayout(DataGrid *grid, const QString &key)
 {
     if (!grid)
         return;
-    if (!m_db) {
-        ShowMess(operationFailed(), MsgError);
-        return;
-    }
     QList<GridColumn> columns;
     try {
-        QSqlQuery q = m_db->exec(
-            QStringLiteral("select F_FieldName,F_Caption,F_Width,F_Visible,F_ReadOnly,F_Alignment,F_DisplayFormat,"
-                           "F_FooterValue,F_FooterType from cfg_Grid where (F_name = ? and F_FieldName <> '') "
-                           "order by F_Order"),
-            {key});
-        while (q.next()) {
-            GridColumn c;
-            c.fieldName = q.value(0).toString().trimmed();
-            if (c.fieldName.isEmpty())
-                continue;
-            c.caption = q.value(1).toString();
-            c.width = q.value(2).isNull() ? 80 : q.value(2).toInt();
-            c.visible = q.value(3).toInt() != 0;
-            c.readOnly = q.value(4).toInt() != 0;
-            // 0 left, 1 centre, 2 right; any other value keeps the default.
-            const int align = q.value(5).isNull() ? -1 : q.value(5).toInt();
-            c.alignment = (align >= 0 && align <= 2) ? align : GridColumn::AlignAuto;
-            c.displayFormat = q.value(6).toString();
-            c.footerValue = q.value(7).toString();
-            const int footer = q.value(8).toInt();
-            c.footerType = (footer == 1 || footer == 2) ? footer : GridColumn::FooterNone;
+        if (!m_db)
+            throw DbError(QStringLiteral("数据库未连接"));
+        for (const GridLayoutStore::Column &s : GridLayoutStore(*m_db).load(key)) {
+            GridColumn c(s.fieldName, s.caption, s.width);
+            c.visible = s.visible;
+            c.readOnly = s.readOnly;
+            c.alignment = s.alignment;
+            c.displayFormat = s.displayFormat;
+            c.footerValue = s.footerValue;
+            c.footerType = s.footerType;
             columns << c;
         }
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // The grid keeps the columns it had.
-        ShowMess(operationFailed(), MsgError);
+        reportFailure(QStringLiteral("LoadGridLayout"), operationFailed(), e.text());
         return;
     }
     // A key without rows leaves the grid's own columns.
@@ -66,32 +51,25 @@ void TdmData::SaveGridLayout(DataGrid *grid, const QString &key)
 {
     if (!grid)
         return;
-    if (!m_db) {
-        ShowMess(operationFailed(), MsgError);
-        return;
-    }
-    const QString storedKey = key.toLower();
-    const QList<GridColumn> columns = grid->columns();
-    // Only rows that exist are updated; each column that fails reports its own
-    // error and the others are still saved.
-    for (int i = 0; i < columns.size(); ++i) {
-        const GridColumn &c = columns.at(i);
+    QList<GridLayoutStore::Column> columns;
+    for (const GridColumn &c : grid->columns()) {
         int align = c.alignment;
         if (align < 0 || align > 2) {
             // The alignment the column shows: numbers right, the rest left.
             const bool numeric = grid->rowCount() > 0 && gridcell::isNumeric(grid->value(0, c.fieldName));
             align = numeric ? GridColumn::AlignRight : GridColumn::AlignLeft;
         }
-        const int footer = (c.footerType == 1 || c.footerType == 2) ? c.footerType : 0;
-        try {
-            m_db->exec(QStringLiteral("update cfg_Grid set F_Caption = ?,F_Width = ?,F_ReadOnly = ?,F_Visible = ?,"
-                                      "F_Order = ?,F_Alignment = ?,F_DisplayFormat = ?,F_FooterValue = ?,"
-                                      "F_FooterType = ? where (F_name = ? and F_FieldName = ?) "),
-                       {c.caption, c.width, c.readOnly ? 1 : 0, c.visible ? 1 : 0, i, align, c.displayFormat,
-                        c.footerValue, footer, storedKey, c.fieldName});
-        } catch (const DbError &) {
-            ShowMess(operationFailed(), MsgError);
-        }
+        columns << GridLayoutStore::Column{c.fieldName, c.caption,       c.width,       c.visible, c.readOnly,
+                                           align,       c.displayFormat, c.footerValue, c.footerType};
+    }
+    // One transaction: the layout is saved whole or not at all, and a
+    // failure is reported once.
+    try {
+        if (!m_db)
+            throw DbError(QStringLiteral("数据库未连接"));
+        GridLayoutStore(*m_db).save(key, columns);
+    } catch (const DbError &e) {
+        reportFailure(QStringLiteral("SaveGridLayout"), operationFailed(), e.text());
     }
 }
 
@@ -110,7 +88,8 @@ bool TdmData::OpenQuery(const QString &sql, const QVariantList &values, DataGrid
     QString error;
     if (!m_db || !grid->open(*m_db, sql, values, &error)) {
         grid->close();
-        ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
+        reportFailure(QStringLiteral("OpenQuery"), tr("打开操作失败，请检查数据连接... "),
+                      m_db ? error : QStringLiteral("数据库未连接"));
         return false;
     }
     return true;

@@ -11,6 +11,10 @@
 #include "core/DisplayFormat.h"
 #include "core/PeriodText.h"
 #include "db/Backup.h"
+#include "db/CategoryTreeStore.h"
+#include "db/LogStore.h"
+#include "db/OperatorStore.h"
+#include "db/SettingsStore.h"
 #include "db/Schema.h"
 
 #include <QComboBox>
@@ -64,8 +68,7 @@ bool TdmData::DeleteByID(const QString &table, int id)
         run(m_db.get(), QStringLiteral("delete from %1 where F_ID = ?").arg(def->name), {id});
         return true;
     } catch (const DbError &e) {
-        qWarning("DeleteByID: %s", qPrintable(e.text()));
-        ShowMess(tr("删除操作失败，请检查数据连接... "), MsgError);
+        reportFailure(QStringLiteral("DeleteByID"), tr("删除操作失败，请检查数据连接... "), e.text());
         return false;
     }
 }
@@ -76,38 +79,41 @@ bool TdmData::ExecuteStatement(const QString &sql, const QVariantList &values)
         run(m_db.get(), sql, values);
         return true;
     } catch (const DbError &e) {
-        qWarning("ExecuteStatement: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        reportFailure(QStringLiteral("ExecuteStatement"), tr("操作失败，请检查数据连接... "), e.text());
         return false;
+    }
+}
+
+std::optional<QVariant> TdmData::QueryValue(const QString &sql, const QVariantList &values)
+{
+    try {
+        return firstValue(m_db.get(), sql, values);
+    } catch (const DbError &e) {
+        reportFailure(QStringLiteral("QueryValue"), tr("操作失败，请检查数据连接... "), e.text());
+        return std::nullopt;
     }
 }
 
 QString TdmData::QueryText(const QString &sql, const QVariantList &values)
 {
-    try {
-        const QVariant v = firstValue(m_db.get(), sql, values);
-        return v.isNull() ? QString() : v.toString();
-    } catch (const DbError &e) {
-        qWarning("QueryText: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
-        return QString();
-    }
+    const std::optional<QVariant> v = QueryValue(sql, values);
+    return !v || v->isNull() ? QString() : v->toString();
 }
 
 int TdmData::QueryInteger(const QString &sql, const QVariantList &values)
 {
-    try {
-        const QVariant v = firstValue(m_db.get(), sql, values);
-        if (v.isNull())
-            return 0;
-        bool ok = false;
-        const int n = v.toInt(&ok);
-        return ok ? n : 0;
-    } catch (const DbError &e) {
-        qWarning("QueryInteger: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+    const std::optional<QVariant> v = QueryValue(sql, values);
+    if (!v || v->isNull())
         return 0;
-    }
+    bool ok = false;
+    const int n = v->toInt(&ok);
+    return ok ? n : 0;
+}
+
+void TdmData::reportFailure(const QString &service, const QString &message, const QString &reason)
+{
+    qWarning("%s: %s", qPrintable(service), qPrintable(reason));
+    ShowMess(reason.isEmpty() ? message : message + QLatin1Char('\n') + reason, MsgError);
 }
 
 bool TdmData::OpenQuery(const QString &sql, const QVariantList &values, QSqlQuery &query)
@@ -127,14 +133,13 @@ bool TdmData::OpenQuery(const QString &sql, const QVariantList &values, QSqlQuer
         if (ok)
             query = std::move(q);
         else
-            error = q.lastError().text();
+            error = q.lastError().databaseText().trimmed().isEmpty() ? q.lastError().text()
+                                                                      : q.lastError().databaseText().trimmed();
     } else {
         error = QStringLiteral("数据库未连接");
     }
-    if (!ok) {
-        qWarning("OpenQuery: %s", qPrintable(error));
-        ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
-    }
+    if (!ok)
+        reportFailure(QStringLiteral("OpenQuery"), tr("打开操作失败，请检查数据连接... "), error);
     return ok;
 }
 
@@ -149,8 +154,7 @@ void TdmData::FillComboBox(const QString &sql, QComboBox *combo, const QVariantL
                 items << text;
         }
     } catch (const DbError &e) {
-        qWarning("FillComboBox: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        reportFailure(QStringLiteral("FillComboBox"), tr("操作失败，请检查数据连接... "), e.text());
         return; // the list keeps its items
     }
     if (!combo)
@@ -166,12 +170,7 @@ void TdmData::WriteLog(const QString &operation)
     try {
         if (!m_db || !m_db->isOpen())
             return;
-        m_db->execNamed(QStringLiteral("insert into LogRec(F_EmpName,F_OperType,F_OperDate,F_OperTime) "
-                                       "values(:EmpName,:OperType,:OperDate,:OperTime)"),
-                        {{QStringLiteral("EmpName"), LoginState::instance().CurrentOperator},
-                         {QStringLiteral("OperType"), operation},
-                         {QStringLiteral("OperDate"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
-                         {QStringLiteral("OperTime"), QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))}});
+        LogStore(*m_db).write(LoginState::instance().CurrentOperator, operation, QDateTime::currentDateTime());
     } catch (const std::exception &e) {
         // Logging never interrupts the operation that logs.
         qWarning("WriteLog: %s", e.what());
@@ -184,19 +183,25 @@ bool TdmData::HasRight(const QString &code)
     // The built-in administrator holds every right.
     if (op.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0)
         return true;
-    return QueryInteger(QStringLiteral("Select o.F_ID from OperLimit as O left join Limits as l On O.F_lmtName = "
-                                       "L.F_name Where (O.F_OperName = ?)And(l.F_code = ?) "),
-                        {LoginState::instance().CurrentOperator, code}) > 0;
+    try {
+        if (!m_db || !m_db->isOpen())
+            throw DbError(QStringLiteral("数据库未连接"));
+        return OperatorStore(*m_db).hasRight(LoginState::instance().CurrentOperator, code);
+    } catch (const DbError &e) {
+        reportFailure(QStringLiteral("HasRight"), tr("操作失败，请检查数据连接... "), e.text());
+        return false;
+    }
 }
 
 void TdmData::AutoBackup()
 {
     QString folder;
     try {
-        folder = firstValue(m_db.get(), QStringLiteral("select f_BakPath from sysInfo"), {}).toString();
+        if (!m_db || !m_db->isOpen())
+            throw DbError(QStringLiteral("数据库未连接"));
+        folder = SettingsStore(*m_db).backupFolder();
     } catch (const DbError &e) {
-        qWarning("AutoBackup: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        reportFailure(QStringLiteral("AutoBackup"), tr("操作失败，请检查数据连接... "), e.text());
         return;
     }
     folder = folder.trimmed();
@@ -235,27 +240,19 @@ void TdmData::LoadCategoryTree(QTreeWidget *tree, const QString &rootCaption, co
     auto *root = new QTreeWidgetItem(tree, QStringList{rootCaption});
     setNodeData(root, tNodeData{0, rootCode(), rootCaption, QStringLiteral("\\\\")});
 
-    struct Row
-    {
-        QString code, name, likecode;
-    };
-    QList<Row> rows;
+    QList<CategoryTreeStore::Node> rows;
     try {
-        QSqlQuery q = run(m_db.get(),
-                          QStringLiteral("select F_code,F_name,F_likecode from t_treecode where F_flag = ? "
-                                         "order by F_code"),
-                          {kind});
-        while (q.next())
-            rows << Row{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        if (!m_db || !m_db->isOpen())
+            throw DbError(QStringLiteral("数据库未连接"));
+        rows = CategoryTreeStore(*m_db).nodes(kind);
     } catch (const DbError &e) {
-        qWarning("LoadCategoryTree: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        reportFailure(QStringLiteral("LoadCategoryTree"), tr("操作失败，请检查数据连接... "), e.text());
         return;
     }
 
     QTreeWidgetItem *current = root;
     int previous = 0;
-    for (const Row &row : rows) {
+    for (const CategoryTreeStore::Node &row : std::as_const(rows)) {
         const int length = int(row.code.size());
         QTreeWidgetItem *parent = nullptr;
         if (length > previous) {
@@ -272,7 +269,7 @@ void TdmData::LoadCategoryTree(QTreeWidget *tree, const QString &rootCaption, co
         }
         auto *item = parent ? new QTreeWidgetItem(parent, QStringList{row.name})
                             : new QTreeWidgetItem(tree, QStringList{row.name});
-        setNodeData(item, tNodeData{length, row.code, row.name, row.likecode});
+        setNodeData(item, tNodeData{length, row.code, row.name, row.path});
         if (depthOf(item) == 1)
             item->setExpanded(true);
         current = item;
@@ -296,19 +293,11 @@ QString TdmData::NextCategoryCode(const QString &code, const QString &kind, int 
     const QString prefix = prefixForNext(code, mode);
     QString maxCode;
     try {
-        if (!m_db)
+        if (!m_db || !m_db->isOpen())
             throw DbError(QStringLiteral("数据库未连接"));
-        const Dialect &d = m_db->dialect();
-        const QVariant v = firstValue(m_db.get(),
-                                      QStringLiteral("select Max(F_code) from t_treecode where F_code like ?") +
-                                          Dialect::likeEscapeClause() + QStringLiteral("and F_flag = ? and ") +
-                                          d.lengthFunction() + QStringLiteral("(F_code) <= ? "),
-                                      {Dialect::escapeLike(prefix) + QLatin1Char('%'), kind,
-                                       int(prefix.size()) + kCategoryGroupLength});
-        maxCode = v.isNull() ? QString() : v.toString();
+        maxCode = CategoryTreeStore(*m_db).highestCode(kind, prefix, int(prefix.size()) + kCategoryGroupLength);
     } catch (const DbError &e) {
-        qWarning("NextCategoryCode: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        reportFailure(QStringLiteral("NextCategoryCode"), tr("操作失败，请检查数据连接... "), e.text());
         return QString();
     }
     if (const std::optional<QString> next = nextCodeFromMax(code, maxCode, mode))

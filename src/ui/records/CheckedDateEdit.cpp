@@ -1,6 +1,7 @@
 #include "CheckedDateEdit.h"
 
 #include "core/EmptyDate.h"
+#include "ui/common/DateTyping.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -21,6 +22,7 @@ CheckedDateEdit::CheckedDateEdit(QWidget *parent) : QWidget(parent)
     m_date->setCalendarPopup(true);
     m_date->setMinimumDate(QDate(1900, 1, 1));
     m_date->setMinimumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 44);
+    EnableDateTyping(m_date);
     h->addWidget(m_check);
     h->addWidget(m_date, 1);
     setFocusProxy(m_check);

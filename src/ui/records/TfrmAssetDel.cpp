@@ -12,6 +12,7 @@
 #include "ui/records/AssetReportHook.h"
 #include "ui/register/TFrmMain.h"
 #include "ui/users/EnterKeyNavigator.h"
+#include "ui/common/DateTyping.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -97,6 +98,7 @@ TfrmAssetDel::TfrmAssetDel(QWidget *parent) : QDialog(parent)
     dtpDelDate->setObjectName(QStringLiteral("dtpDelDate"));
     dtpDelDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dtpDelDate->setCalendarPopup(true);
+    EnableDateTyping(dtpDelDate);
     dtpDelDate->setDate(TFrmMain::today());
     cbbDelType = new QComboBox(this);
     cbbDelType->setObjectName(QStringLiteral("cbbDelType"));

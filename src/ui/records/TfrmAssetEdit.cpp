@@ -1,6 +1,7 @@
 #include "TfrmAssetEdit.h"
 
 #include "CheckedDateEdit.h"
+#include "ui/common/FormSnapshot.h"
 #include "NumberEdit.h"
 #include "core/Clock.h"
 #include "core/EmptyDate.h"
@@ -92,8 +93,13 @@ TfrmAssetEdit::TfrmAssetEdit(QWidget *parent) : QDialog(parent)
     auto *cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancel->setObjectName(QStringLiteral("scCancel"));
     connect(cancel, &QShortcut::activated, this, [this] {
-        if (Button2->isEnabled() && Button2->isVisible())
-            Button2->click();
+        if (!Button2->isEnabled() || !Button2->isVisible())
+            return;
+        // Typed data is thrown away only when the user says so.
+        if (FormSnapshot(this) != m_loadedForm
+            && ShowMess(tr("资料已修改，确定要放弃所做的修改吗？"), MsgQuestion) != AnswerYes)
+            return;
+        Button2->click();
     });
     LoadRecord(false);
     SetEditMode(false);
@@ -374,7 +380,7 @@ void TfrmAssetEdit::PrepareEditor(int mode)
     LoadRecord(m_mode != NewMode);
     if (m_mode != ModifyMode)
         m_currentId = 0;
-    applyOpening();
+    applyOpening();    m_loadedForm = FormSnapshot(this);
 }
 
 void TfrmAssetEdit::SetEditMode(bool modify)
@@ -390,7 +396,7 @@ void TfrmAssetEdit::SetPickerMode()
     m_picker = true;
     CheckBox1->setVisible(false);
     DBNavigator1->setVisible(false);
-    LoadRecord(false);
+    LoadRecord(false);    m_loadedForm = FormSnapshot(this);
 }
 
 // Opening: departments by the operator's scope, the custom captions, the
@@ -605,7 +611,7 @@ void TfrmAssetEdit::navigate(int step)
     }
     grid->setCurrentRow(target);
     LoadRecord(true);
-    applyDeptScope();
+    applyDeptScope();    m_loadedForm = FormSnapshot(this);
 }
 
 // ---------------------------------------------------------------- saving
@@ -681,7 +687,7 @@ void TfrmAssetEdit::Button1Click()
     SetEditMode(false);
     LoadRecord(false);
     applyDeptScope();
-    edtName->setFocus();
+    edtName->setFocus();    m_loadedForm = FormSnapshot(this);
 }
 
 AssetStore::SaveOutcome TfrmAssetEdit::save()

@@ -115,6 +115,7 @@ private:
 
     bool m_modify = false;
     bool m_picker = false;
+    QString m_loadedForm; // the editors' values as loaded, to notice typed changes
     int m_mode = NewMode;
     int m_currentId = 0;
     int m_mainId = 0; // F_mainID written on modify

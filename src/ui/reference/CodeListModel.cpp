@@ -1,24 +1,8 @@
 #include "CodeListModel.h"
 
-#include "db/Database.h"
-#include "db/Schema.h"
+#include "db/CodeListStore.h"
 
 namespace toreval {
-
-namespace {
-
-// Longest name t_code keeps.
-int nameLimit()
-{
-    if (const TableDef *t = Schema::table(QStringLiteral("t_code"))) {
-        for (const ColumnDef &c : t->columns)
-            if (c.name.compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0)
-                return c.size;
-    }
-    return 50;
-}
-
-} // namespace
 
 CodeListModel::CodeListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -91,11 +75,8 @@ void CodeListModel::setEditable(bool editable)
 void CodeListModel::load(Database &db, const QString &kind)
 {
     QList<Entry> entries;
-    QSqlQuery q = db.exec(QStringLiteral("select F_ID, F_name from t_code where F_type = ? order by F_ID"), {kind});
-    while (q.next()) {
-        const QString name = q.value(1).toString();
-        entries << Entry{q.value(0).toInt(), name, name};
-    }
+    for (const CodeListStore::Entry &e : CodeListStore(db).entries(kind))
+        entries << Entry{e.id, e.name, e.name};
     beginResetModel();
     m_entries = entries;
     m_deleted.clear();
@@ -159,49 +140,55 @@ QString CodeListModel::pendingSummary() const
 
 bool CodeListModel::submit(Database &db, const QString &kind, QString *error)
 {
-    const int limit = nameLimit();
-    for (const Entry &e : std::as_const(m_entries)) {
-        if ((e.id < 0 || e.name != e.original) && e.name.size() > limit) {
-            if (error)
-                *error = tr("“%1”超过%2个字符，不能保存。").arg(e.name).arg(limit);
-            return false;
-        }
-    }
-    const auto changedMeanwhile = [](const QString &name) {
-        return tr("“%1”已被其他工作站修改或删除，请刷新后重新编辑。").arg(name);
-    };
-    try {
-        Transaction tx(db);
-        for (const Entry &e : std::as_const(m_deleted)) {
-            QSqlQuery q = db.exec(QStringLiteral("delete from t_code where F_ID = ? and F_name = ?"), {e.id, e.original});
-            if (q.numRowsAffected() != 1) {
-                if (error)
-                    *error = changedMeanwhile(e.original);
-                return false;
-            }
-        }
-        for (const Entry &e : std::as_const(m_entries)) {
-            if (e.id < 0) {
-                db.exec(QStringLiteral("insert into t_code(F_type, F_name) values(?, ?)"), {kind, e.name});
-            } else if (e.name != e.original) {
-                QSqlQuery q = db.exec(QStringLiteral("update t_code set F_name = ?, F_type = ? where F_ID = ? and F_name = ?"),
-                                      {e.name, kind, e.id, e.original});
-                if (q.numRowsAffected() != 1) {
-                    if (error)
-                        *error = changedMeanwhile(e.original);
-                    return false;
-                }
-            }
-        }
-        tx.commit();
-    } catch (const DbError &e) {
+    const auto refuse = [error](const QString &text) {
         if (error)
-            *error = e.text();
+            *error = text;
         return false;
+    };
+    const int limit = CodeListStore::nameLimit();
+    CodeListStore::Changes changes;
+    QStringList seen; // the names of the list after the save, in lower case
+    for (int row = 0; row < m_entries.size(); ++row) {
+        const Entry &e = m_entries.at(row);
+        const bool written = e.id < 0 || e.name != e.original;
+        const QString name = written ? e.name.trimmed() : e.name;
+        if (written) {
+            if (name.isEmpty())
+                return refuse(tr("第%1行的名称为空，不能保存。").arg(row + 1));
+            if (name.size() > limit)
+                return refuse(tr("“%1”超过%2个字符，不能保存。").arg(name).arg(limit));
+            if (e.id < 0)
+                changes.added << name;
+            else
+                changes.renamed << CodeListStore::Rename{e.id, e.original, name};
+        }
+        seen << name.toLower();
+    }
+    // A written name must be the only one of the list, kept names included
+    // (the database ignores letter case, and so does this check).
+    for (const QString &name : std::as_const(changes.added))
+        if (seen.count(name.toLower()) > 1)
+            return refuse(tr("“%1”在本表中已经有了，不能重复。").arg(name));
+    for (const CodeListStore::Rename &r : std::as_const(changes.renamed))
+        if (seen.count(r.name.toLower()) > 1)
+            return refuse(tr("“%1”在本表中已经有了，不能重复。").arg(r.name));
+    for (const Entry &e : std::as_const(m_deleted))
+        changes.deleted << CodeListStore::Entry{e.id, e.original};
+    try {
+        if (const auto refusal = CodeListStore(db).apply(kind, changes)) {
+            if (refusal->reason == CodeListStore::Refusal::Duplicate)
+                return refuse(tr("“%1”在本表中已经有了，不能重复。").arg(refusal->name));
+            return refuse(tr("“%1”已被其他工作站修改或删除，请刷新后重新编辑。").arg(refusal->name));
+        }
+    } catch (const DbError &e) {
+        return refuse(e.text());
     }
     m_deleted.clear();
-    for (Entry &e : m_entries)
+    for (Entry &e : m_entries) {
+        if (e.id < 0 || e.name != e.original)
+            e.name = e.name.trimmed();
         e.original = e.name;
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "TFrmCodeMan.h"
 
+#include "db/CodeListStore.h"
+
 #include "CodeListModel.h"
 #include "core/Product.h"
 #include "ui/common/OperationLog.h"
@@ -380,8 +382,7 @@ void TFrmCodeMan::tbPrintClick()
     // nothing is pending).
     DataGrid printGrid;
     printGrid.setColumns({GridColumn(QStringLiteral("F_name"), m_model->title(), 300)});
-    if (!dmData->OpenQuery(QStringLiteral("select F_name from t_code where F_type = ? order by F_ID"), {m_kind},
-                           &printGrid))
+    if (!dmData->OpenQuery(CodeListStore::listStatement(), {m_kind}, &printGrid))
         return;
     dmData->PrintGrid(&printGrid, m_model->title() + tr("设置"), 0, QStringLiteral("date"), QString());
 }

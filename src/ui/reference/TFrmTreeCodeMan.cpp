@@ -2,12 +2,13 @@
 
 #include "TDLGenterCaption.h"
 #include "core/CategoryCode.h"
-#include "db/Database.h"
+#include "db/CategoryTreeStore.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/CategoryNode.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
+#include "ui/common/AccessKeys.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -121,6 +122,7 @@ TFrmTreeCodeMan::TFrmTreeCodeMan(QWidget *parent) : QDialog(parent)
     }
     buttons->addStretch(1);
     middle->addLayout(buttons);
+    BindToolButtonAccessKeys(this);
     layout->addLayout(middle, 1);
 
     m_bottom = new QWidget(this);
@@ -243,11 +245,9 @@ bool TFrmTreeCodeMan::insertCategory(const QString &code, const QString &name, c
     try {
         if (!db)
             throw DbError(tr("数据库未连接"));
-        db->exec(QStringLiteral("insert into t_treecode(F_code,F_name,F_likecode,F_flag) values(?,?,?,?)"),
-                 {code, name, path, m_kind});
+        CategoryTreeStore(*db).insert(m_kind, {code, name, path});
     } catch (const DbError &e) {
-        qWarning("TFrmTreeCodeMan: %s", qPrintable(e.text()));
-        ShowMess(connectionFailed(), MsgError);
+        TdmData::reportFailure(QStringLiteral("TFrmTreeCodeMan"), connectionFailed(), e.text());
         return false;
     }
     m_changed = true;
@@ -332,40 +332,13 @@ void TFrmTreeCodeMan::acEditExecute()
     // The node and the paths of all its sub-categories change together.
     // Assets keep the category path they hold.
     QHash<QString, QString> paths; // code -> new path
-    paths.insert(sel.code, newPath);
     Database *db = dmData ? dmData->database() : nullptr;
     try {
         if (!db)
             throw DbError(tr("数据库未连接"));
-        Transaction tx(*db);
-        db->exec(QStringLiteral("update t_treecode set F_name = ?, F_likecode = ? where (F_code = ? and F_flag = ?)"),
-                 {name, newPath, sel.code, m_kind});
-        struct Row
-        {
-            QVariant id;
-            QString code, name;
-        };
-        QList<Row> rows;
-        QSqlQuery q = db->exec(QStringLiteral("select F_ID, F_code, F_name from t_treecode where F_code like ?") +
-                                   Dialect::likeEscapeClause() + QStringLiteral("and F_flag = ? and ") +
-                                   db->dialect().lengthFunction() + QStringLiteral("(F_code) > ? order by F_code"),
-                               {Dialect::escapeLike(sel.code) + QLatin1Char('%'), m_kind, int(sel.code.size())});
-        while (q.next())
-            rows << Row{q.value(0), q.value(1).toString(), q.value(2).toString()};
-        for (const Row &row : std::as_const(rows)) {
-            // The parent's new path (the nearest stored ancestor when a level
-            // between is missing).
-            QString parent = row.code.left(row.code.size() - kCategoryGroupLength);
-            while (!paths.contains(parent) && parent.size() > sel.code.size())
-                parent.chop(kCategoryGroupLength);
-            const QString path = childCategoryPath(paths.value(parent, newPath), row.name);
-            paths.insert(row.code, path);
-            db->exec(QStringLiteral("update t_treecode set F_likecode = ? where F_ID = ?"), {path, row.id});
-        }
-        tx.commit();
+        paths = CategoryTreeStore(*db).rename(m_kind, sel.code, name, newPath);
     } catch (const DbError &e) {
-        qWarning("TFrmTreeCodeMan: %s", qPrintable(e.text()));
-        ShowMess(connectionFailed(), MsgError);
+        TdmData::reportFailure(QStringLiteral("TFrmTreeCodeMan"), connectionFailed(), e.text());
         return;
     }
     m_changed = true;
@@ -398,10 +371,15 @@ void TFrmTreeCodeMan::acDeleteExecute()
                                  : tr("此节点包含有子节点，真的要删除所有的子节点吗？");
     if (ShowMess(question, MsgQuestion) == AnswerNo)
         return;
-    if (!dmData || !dmData->ExecuteStatement(QStringLiteral("delete from t_treecode where F_code like ?") +
-                                                 Dialect::likeEscapeClause() + QStringLiteral("and F_flag = ? "),
-                                             {Dialect::escapeLike(sel.code) + QLatin1Char('%'), m_kind}))
+    Database *db = dmData ? dmData->database() : nullptr;
+    try {
+        if (!db)
+            throw DbError(tr("数据库未连接"));
+        CategoryTreeStore(*db).removeWithDescendants(m_kind, sel.code);
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("TFrmTreeCodeMan"), tr("操作失败，请检查数据连接... "), e.text());
         return;
+    }
     m_changed = true;
     logNamed(tr("删除"), tr("资产分类"), sel.code + QLatin1Char(' ') + sel.name,
              selected->childCount() > 0 ? tr("含子分类") : QString());

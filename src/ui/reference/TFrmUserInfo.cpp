@@ -2,7 +2,7 @@
 
 #include "core/EmailRule.h"
 #include "db/Database.h"
-#include "db/Schema.h"
+#include "db/SettingsStore.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
@@ -24,19 +24,6 @@
 
 namespace toreval {
 
-namespace {
-
-int sysInfoSize(const QString &column)
-{
-    if (const TableDef *t = Schema::table(QStringLiteral("SysInfo"))) {
-        for (const ColumnDef &c : t->columns)
-            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
-                return c.size;
-    }
-    return 0;
-}
-
-} // namespace
 
 TFrmUserInfo::TFrmUserInfo(QWidget *parent) : QDialog(parent)
 {
@@ -150,14 +137,15 @@ void TFrmUserInfo::btnModifyClick()
     try {
         if (!db)
             throw DbError(tr("数据库未连接"));
-        QSqlQuery q = db->exec(QStringLiteral("select F_Code, F_Name, F_Manager, F_Phone, F_HandPhone, F_Homepage, "
-                                              "F_Email, F_Enroler, F_Mem from SysInfo order by F_ID"));
-        if (!q.next())
+        const std::optional<SettingsStore::Company> c = SettingsStore(*db).company();
+        if (!c)
             return;
+        const QStringList texts{c->code,     c->name,  c->manager, c->phone,  c->handPhone,
+                                c->homepage, c->email, c->enroler};
         const QList<QLineEdit *> fields = lineFields();
-        for (int i = 0; i < fields.size(); ++i)
-            fields[i]->setText(q.value(i).toString());
-        m_mem->setPlainText(q.value(8).toString());
+        for (int i = 0; i < fields.size() && i < texts.size(); ++i)
+            fields[i]->setText(texts.at(i));
+        m_mem->setPlainText(c->mem);
     } catch (const DbError &e) {
         qWarning("TFrmUserInfo: %s", qPrintable(e.text()));
         ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
@@ -187,7 +175,7 @@ void TFrmUserInfo::btnSaveClick()
     };
     // A text longer than its column would make the update fail: say which.
     for (const Field &f : fields) {
-        const int size = sysInfoSize(f.column);
+        const int size = SettingsStore::companyFieldLimit(f.column);
         if (size > 0 && f.value.size() > size) {
             ShowMess(tr("“%1”最多只能填写%2个字符（现有%3个），请修改后再保存！")
                          .arg(f.label)
@@ -199,25 +187,25 @@ void TFrmUserInfo::btnSaveClick()
             return;
         }
     }
-    QStringList sets;
-    QVariantList values;
-    for (const Field &f : fields) {
-        sets << f.column + QStringLiteral(" = ?");
-        values << f.value;
-    }
+    const SettingsStore::Company company{fields[0].value, fields[1].value, fields[2].value,
+                                         fields[3].value, fields[4].value, fields[5].value,
+                                         fields[6].value, fields[7].value, fields[8].value};
     Database *db = dmData ? dmData->database() : nullptr;
     try {
         if (!db)
             throw DbError(tr("数据库未连接"));
-        Transaction tx(*db);
-        db->exec(QStringLiteral("update SysInfo set ") + sets.join(QLatin1Char(',')), values);
-        tx.commit();
+        SettingsStore(*db).saveCompany(company);
     } catch (const DbError &e) {
         qWarning("TFrmUserInfo: %s", qPrintable(e.text()));
         ShowMess(tr("当前公司信息保存失败，公司信息没有改变。请检查数据连接... \n%1").arg(e.text()), MsgError);
         return;
     }
-    LoginState::instance().CompanyName = dmData->QueryText(QStringLiteral("select F_Code from SysInfo order by F_ID"));
+    try {
+        LoginState::instance().CompanyName = SettingsStore(*db).companyName();
+    } catch (const DbError &e) {
+        qWarning("TFrmUserInfo: %s", qPrintable(e.text()));
+        LoginState::instance().CompanyName = company.code;
+    }
     logOperation(tr("修改公司信息"));
     ShowMess(tr("当前公司信息设置更改成功！"), MsgInformation);
 }

@@ -1,6 +1,6 @@
 #include "TfrmZDYset.h"
 
-#include "db/Database.h"
+#include "db/SettingsStore.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
@@ -220,14 +220,7 @@ void TfrmZDYset::btnOKClick()
     try {
         if (!db)
             throw DbError(tr("数据库未连接"));
-        Transaction tx(*db);
-        QList<QVariant> ids;
-        QSqlQuery q = db->exec(QStringLiteral("select F_ID from KeyValue order by F_ID"));
-        while (ids.size() < 15 && q.next())
-            ids << q.value(0);
-        for (int r = 0; r < ids.size(); ++r)
-            db->exec(QStringLiteral("update KeyValue set F_Value = ? where F_ID = ?"), {values[r + 1], ids[r]});
-        tx.commit();
+        SettingsStore(*db).saveOptionValues(QStringList(values.begin() + 1, values.end()));
     } catch (const DbError &e) {
         qWarning("TfrmZDYset: %s", qPrintable(e.text()));
         ShowMess(tr("自定义设置保存失败，请检查数据连接... \n%1").arg(e.text()), MsgError);

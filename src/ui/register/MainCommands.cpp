@@ -1,6 +1,12 @@
 #include "MainCommands.h"
 
+#include "ui/about/DesktopTools.h"
+#include "ui/about/TFrmAbout.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -127,6 +133,38 @@ QIcon iconOf(const Command &command)
     if (command.letter)
         return letterIcon(QString::fromUtf8(command.letter), command.color);
     return QIcon();
+}
+
+void addToolAndHelpMenus(QMenuBar *bar, QWidget *window)
+{
+    QMenu *tools = bar->addMenu(QObject::tr("工具"));
+    tools->setObjectName(QStringLiteral("miTools"));
+    QAction *calc = tools->addAction(QObject::tr("计算器"));
+    calc->setObjectName(QStringLiteral("miCalculator"));
+    QObject::connect(calc, &QAction::triggered, window, [window] { DesktopTools::startCalculator(window); });
+    QAction *notes = tools->addAction(QObject::tr("笔记本"));
+    notes->setObjectName(QStringLiteral("miNotepad"));
+    QObject::connect(notes, &QAction::triggered, window, [window] { DesktopTools::startTextEditor(window); });
+
+    QMenu *help = bar->addMenu(QObject::tr("帮助"));
+    help->setObjectName(QStringLiteral("miHelp"));
+    QAction *helpFile = help->addAction(QObject::tr("帮助文件"));
+    helpFile->setObjectName(QStringLiteral("miHelpFile"));
+    helpFile->setShortcut(QKeySequence::HelpContents);
+    QObject::connect(helpFile, &QAction::triggered, window, [] { DesktopTools::openHelpPage(QStringLiteral("help")); });
+    QAction *faq = help->addAction(QObject::tr("常见问题"));
+    faq->setObjectName(QStringLiteral("miFaq"));
+    help->addSeparator();
+    QAction *readme = help->addAction(QObject::tr("自述文件"));
+    readme->setObjectName(QStringLiteral("miReadme"));
+    QObject::connect(readme, &QAction::triggered, window, [] { DesktopTools::openHelpPage(QStringLiteral("readme")); });
+    QAction *news = help->addAction(QObject::tr("最新功能"));
+    news->setObjectName(QStringLiteral("miWhatsNew"));
+    QObject::connect(news, &QAction::triggered, window, [] { DesktopTools::openHelpPage(QStringLiteral("whatisnew")); });
+    help->addSeparator();
+    QAction *about = help->addAction(QObject::tr("关于我们"));
+    about->setObjectName(QStringLiteral("miAbout"));
+    QObject::connect(about, &QAction::triggered, window, [window] { TFrmAbout::Execute(window); });
 }
 
 } // namespace toreval::MainCommands

@@ -7,6 +7,9 @@
 #include <QIcon>
 #include <QList>
 
+class QMenuBar;
+class QWidget;
+
 namespace toreval {
 
 namespace MainCommands {
@@ -48,6 +51,9 @@ QList<int> recordEntries(); // the record pane's tool bar
 
 // The icon of a command: its standard icon, or its letter drawn on its colour.
 QIcon iconOf(const Command &command);
+
+// The menus 工具 (calculator, text editor) and 帮助 (help pages, about), at the end of the bar.
+void addToolAndHelpMenus(QMenuBar *bar, QWidget *window);
 QIcon letterIcon(const QString &letter, const QColor &color);
 
 } // namespace MainCommands

@@ -4,62 +4,39 @@
 #include "core/AssetFilter.h"
 #include "core/AssetSummary.h"
 #include "core/Clock.h"
-#include "core/DisplayFormat.h"
-#include "core/EmptyDate.h"
 #include "core/Product.h"
 #include "db/AssetStore.h"
-#include "db/DbError.h"
-#include "db/Dialect.h"
 #include "db/RecordStore.h"
-#include "db/Schema.h"
-#include "ui/about/DesktopTools.h"
-#include "ui/about/TFrmAbout.h"
 #include "ui/common/AssetColumns.h"
-#include "ui/common/CategoryNode.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
-#include "ui/reference/TDLGenterCaption.h"
-#include "ui/reference/TFrmTreeCodeMan.h"
 #include "ui/reference/TfrmRowArrangeGl.h"
+#include "ui/register/AssetCommands.h"
+#include "ui/register/AssetNavigator.h"
+#include "ui/register/AssetSearchBar.h"
 #include "ui/register/MainCommands.h"
+#include "ui/register/MainStatusBar.h"
 #include "ui/register/RecordTabs.h"
 #include "ui/reports/ReportCommands.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateTime>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QImageReader>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QStackedWidget>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace toreval {
@@ -82,38 +59,6 @@ TFrmMain::ReloginHandler &reloginHandler()
 {
     static TFrmMain::ReloginHandler h;
     return h;
-}
-
-// Search fields of the search bar: index -> column.
-const char *const kSearchColumns[] = {nullptr,     "f_code",   "f_name",    "f_spec", "f_factory",
-                                      "f_GBcode", "f_memo1", "f_address", "f_memo2"};
-
-struct ListType
-{
-    const char *caption;
-    const char *codeType; // t_code kind, or null for the methods
-    const char *column;   // asset column filtered
-};
-const ListType kListTypes[] = {
-    {"使用部门", "usedept", "F_useDept"}, {"使用情况", "usestate", "F_useState"}, {"保管人员", "user", "F_user"},
-    {"增加方式", "addtype", "F_addType"}, {"折旧方法", nullptr, "F_Method"},
-};
-
-QList<GridColumn> defaultAssetColumns()
-{
-    QList<GridColumn> cols = assetListColumns();
-    for (int i = 1; i <= 6; ++i)
-        cols << GridColumn(QStringLiteral("F_ZF%1").arg(i), QString(), 90);
-    for (int i = 1; i <= 3; ++i)
-        cols << GridColumn(QStringLiteral("F_SZ%1").arg(i), QString(), 90);
-    for (int i = 1; i <= 3; ++i)
-        cols << GridColumn(QStringLiteral("F_RQ%1").arg(i), QString(), 90);
-    return cols;
-}
-
-QIcon stdIcon(QStyle::StandardPixmap p)
-{
-    return QApplication::style()->standardIcon(p);
 }
 
 } // namespace
@@ -146,13 +91,6 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
     m_queryTimer->setSingleShot(true);
     connect(m_queryTimer, &QTimer::timeout, this, &TFrmMain::RunAssetQuery);
 
-    m_clock = new QTimer(this);
-    m_clock->setInterval(1000);
-    connect(m_clock, &QTimer::timeout, this, [this] {
-        m_panels[3]->setText(QLatin1Char(' ') +
-                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    });
-    m_clock->start();
     // Report templates read the asset list as frxMain and the records as frxDetail1-6.
     BindMainReportSources(this);
     DispFormPos(this, 0);
@@ -264,34 +202,7 @@ void TFrmMain::buildMenus()
         a->setChecked(true);
     }
 
-    QMenu *tools = bar->addMenu(tr("工具"));
-    tools->setObjectName(QStringLiteral("miTools"));
-    QAction *calc = tools->addAction(tr("计算器"));
-    calc->setObjectName(QStringLiteral("miCalculator"));
-    connect(calc, &QAction::triggered, this, [this] { DesktopTools::startCalculator(this); });
-    QAction *notes = tools->addAction(tr("笔记本"));
-    notes->setObjectName(QStringLiteral("miNotepad"));
-    connect(notes, &QAction::triggered, this, [this] { DesktopTools::startTextEditor(this); });
-
-    QMenu *help = bar->addMenu(tr("帮助"));
-    help->setObjectName(QStringLiteral("miHelp"));
-    QAction *helpFile = help->addAction(tr("帮助文件"));
-    helpFile->setObjectName(QStringLiteral("miHelpFile"));
-    helpFile->setShortcut(QKeySequence::HelpContents);
-    connect(helpFile, &QAction::triggered, this, [] { DesktopTools::openHelpPage(QStringLiteral("help")); });
-    QAction *faq = help->addAction(tr("常见问题"));
-    faq->setObjectName(QStringLiteral("miFaq"));
-    help->addSeparator();
-    QAction *readme = help->addAction(tr("自述文件"));
-    readme->setObjectName(QStringLiteral("miReadme"));
-    connect(readme, &QAction::triggered, this, [] { DesktopTools::openHelpPage(QStringLiteral("readme")); });
-    QAction *news = help->addAction(tr("最新功能"));
-    news->setObjectName(QStringLiteral("miWhatsNew"));
-    connect(news, &QAction::triggered, this, [] { DesktopTools::openHelpPage(QStringLiteral("whatisnew")); });
-    help->addSeparator();
-    QAction *about = help->addAction(tr("关于我们"));
-    about->setObjectName(QStringLiteral("miAbout"));
-    connect(about, &QAction::triggered, this, [this] { TFrmAbout::Execute(this); });
+    MainCommands::addToolAndHelpMenus(bar, this);
 }
 
 void TFrmMain::buildToolbar()
@@ -306,58 +217,13 @@ void TFrmMain::buildToolbar()
 
 void TFrmMain::buildSearchBar(QWidget *parent, QVBoxLayout *layout)
 {
-    auto *bar = new QWidget(parent);
-    bar->setObjectName(QStringLiteral("pnlSearch"));
-    auto *h = new QHBoxLayout(bar);
-    h->setContentsMargins(0, 0, 0, 0);
-    m_btnTree = new QToolButton(bar);
-    m_btnTree->setObjectName(QStringLiteral("SpeedButton1"));
-    m_btnTree->setAutoRaise(true);
-    m_btnTree->setIcon(stdIcon(QStyle::SP_FileDialogListView));
-    m_btnTree->setToolTip(tr("显示或隐藏导航树"));
-    h->addWidget(m_btnTree);
-    m_chkScrapped = new QCheckBox(tr("包含已报废"), bar);
-    m_chkScrapped->setObjectName(QStringLiteral("CheckBox1"));
-    h->addWidget(m_chkScrapped);
-    h->addSpacing(12);
-    auto *l1 = new QLabel(tr("搜索(&V)"), bar);
-    l1->setObjectName(QStringLiteral("Label1"));
-    h->addWidget(l1);
-    m_cbbField = new QComboBox(bar);
-    m_cbbField->setObjectName(QStringLiteral("ComboBox1"));
-    m_cbbField->addItems({tr("--未选择--"), tr("资产编号"), tr("资产名称"), tr("规格型号"), tr("制造厂家"),
-                          tr("国标编码"), tr("详细配置"), tr("存放地点"), tr("备注信息")});
-    m_cbbField->setMinimumWidth(110);
-    l1->setBuddy(m_cbbField);
-    h->addWidget(m_cbbField);
-    auto *l2 = new QLabel(tr("值(&V)"), bar);
-    l2->setObjectName(QStringLiteral("Label2"));
-    h->addWidget(l2);
-    m_edtValue = new QLineEdit(bar);
-    m_edtValue->setObjectName(QStringLiteral("Edit1"));
-    m_edtValue->setClearButtonEnabled(true);
-    m_edtValue->setMinimumWidth(160);
-    m_edtValue->setProperty("imeChinese", true);
-    l2->setBuddy(m_edtValue);
-    h->addWidget(m_edtValue, 1);
-    m_btnFind = new QPushButton(tr("查找(F3)"), bar);
-    m_btnFind->setObjectName(QStringLiteral("BitBtn1"));
-    m_btnFind->setIcon(stdIcon(QStyle::SP_FileDialogContentsView));
-    h->addWidget(m_btnFind);
-    m_btnAdvanced = new QToolButton(bar);
-    m_btnAdvanced->setObjectName(QStringLiteral("SpeedButton2"));
-    m_btnAdvanced->setText(tr("高级查找..."));
-    m_btnAdvanced->setCheckable(true);
-    m_btnAdvanced->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    h->addWidget(m_btnAdvanced);
-    layout->addWidget(bar);
-
-    connect(m_edtValue, &QLineEdit::textChanged, this, [this] { scheduleQuery(200); });
-    connect(m_edtValue, &QLineEdit::returnPressed, this, [this] { scheduleQuery(0); });
-    connect(m_btnFind, &QPushButton::clicked, this, &TFrmMain::RunAssetQuery);
-    connect(m_chkScrapped, &QCheckBox::clicked, this, &TFrmMain::RunAssetQuery);
-    connect(m_btnAdvanced, &QToolButton::clicked, this, &TFrmMain::onAdvancedSearchToggled);
-    connect(m_btnTree, &QToolButton::clicked, this, [this] { m_actViewTree->trigger(); });
+    m_search = new AssetSearchBar(parent);
+    layout->addWidget(m_search);
+    connect(m_search, &AssetSearchBar::runSoon, this, [this] { scheduleQuery(200); });
+    connect(m_search, &AssetSearchBar::runNow, this, &TFrmMain::RunAssetQuery);
+    connect(m_search, &AssetSearchBar::valueEntered, this, [this] { scheduleQuery(0); });
+    connect(m_search, &AssetSearchBar::advancedToggled, this, &TFrmMain::onAdvancedSearchToggled);
+    connect(m_search, &AssetSearchBar::treeToggleClicked, this, [this] { m_actViewTree->trigger(); });
 }
 
 void TFrmMain::buildBody(QWidget *parent, QVBoxLayout *layout)
@@ -366,44 +232,7 @@ void TFrmMain::buildBody(QWidget *parent, QVBoxLayout *layout)
     m_mainSplitter->setObjectName(QStringLiteral("Splitter1"));
     m_mainSplitter->setChildrenCollapsible(false);
 
-    m_nav = new QTabWidget(m_mainSplitter);
-    m_nav->setObjectName(QStringLiteral("rpcZClist"));
-    m_nav->setTabPosition(QTabWidget::South);
-    m_nav->setMinimumWidth(140);
-
-    auto *itemsPage = new QWidget;
-    itemsPage->setObjectName(QStringLiteral("RzTabSheet2"));
-    auto *iv = new QVBoxLayout(itemsPage);
-    iv->setContentsMargins(2, 2, 2, 2);
-    m_items = new QTreeWidget(itemsPage);
-    m_items->setObjectName(QStringLiteral("vleList"));
-    m_items->setColumnCount(2);
-    m_items->setRootIsDecorated(false);
-    m_items->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_items->setHeaderLabels({QString(), tr("使用部门")});
-    m_items->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_items->header()->setStretchLastSection(true);
-    m_items->setAlternatingRowColors(true);
-    iv->addWidget(m_items, 1);
-    m_cbbListType = new QComboBox(itemsPage);
-    m_cbbListType->setObjectName(QStringLiteral("cbbListType"));
-    for (const ListType &t : kListTypes)
-        m_cbbListType->addItem(tr(t.caption));
-    iv->addWidget(m_cbbListType);
-
-    auto *treePage = new QWidget;
-    treePage->setObjectName(QStringLiteral("RzTabSheet1"));
-    auto *tv = new QVBoxLayout(treePage);
-    tv->setContentsMargins(2, 2, 2, 2);
-    m_tree = new QTreeWidget(treePage);
-    m_tree->setObjectName(QStringLiteral("tvTree"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tv->addWidget(m_tree);
-
-    m_nav->addTab(itemsPage, tr(" 项    目 "));
-    m_nav->addTab(treePage, tr(" 资产分类  "));
-    m_nav->setCurrentWidget(treePage);
+    m_nav = new AssetNavigator(m_mainSplitter);
 
     auto *right = new QSplitter(Qt::Vertical, m_mainSplitter);
     right->setObjectName(QStringLiteral("Splitter2"));
@@ -415,7 +244,7 @@ void TFrmMain::buildBody(QWidget *parent, QVBoxLayout *layout)
     m_grid = new DataGrid(gridPane);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setLayoutKey(QStringLiteral("assetmain"));
-    m_grid->setColumns(defaultAssetColumns());
+    m_grid->setColumns(registerColumns());
     m_grid->setMemoClickRule(DataGrid::MemoMarkerOnly);
     m_grid->setHighlightWhenTrue(QStringLiteral("F_delFlag"), QColor(Qt::red),
                                  QApplication::palette().color(QPalette::Button));
@@ -444,11 +273,8 @@ void TFrmMain::buildBody(QWidget *parent, QVBoxLayout *layout)
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] { onCurrentAssetChanged(); });
     connect(m_grid, &DataGrid::opened, this, [this] { onCurrentAssetChanged(); });
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { runCommand(202); });
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this] { scheduleQuery(0); });
-    connect(m_tree, &QTreeWidget::itemActivated, this, [this] { scheduleQuery(0); });
-    connect(m_items, &QTreeWidget::itemClicked, this, [this] { scheduleQuery(0); });
-    connect(m_items, &QTreeWidget::itemActivated, this, [this] { scheduleQuery(0); });
-    connect(m_cbbListType, &QComboBox::currentIndexChanged, this, [this] { FillItemList(true); });
+    connect(m_nav, &AssetNavigator::selectionMade, this, [this] { scheduleQuery(0); });
+    connect(m_nav, &AssetNavigator::listTypeChanged, this, [this] { FillItemList(true); });
     connect(m_nav, &QTabWidget::currentChanged, this, [this] {
         if (m_listRun)
             scheduleQuery(0);
@@ -472,30 +298,13 @@ void TFrmMain::buildRecordTabs(QSplitter *rightSplitter)
 
 void TFrmMain::buildStatusBar()
 {
-    QStatusBar *bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    const int widths[] = {60, 80, 100, 140, 0};
-    const char *const texts[] = {" 当前用户", "", " 当前日期时间", "", ""};
-    for (int i = 0; i < 5; ++i) {
-        m_panels[i] = new QLabel(tr(texts[i]), bar);
-        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        if (widths[i] > 0) {
-            m_panels[i]->setMinimumWidth(widths[i]);
-            bar->addWidget(m_panels[i]);
-        } else {
-            m_panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            bar->addPermanentWidget(m_panels[i], 1);
-        }
-    }
-    m_panels[4]->setText(ProductName() + tr("  技术支持：") + PublisherName() + QStringLiteral("  "));
-    updateStatusBar();
+    m_status = new MainStatusBar(this);
+    setStatusBar(m_status);
 }
 
 void TFrmMain::updateStatusBar()
 {
-    m_panels[1]->setText(QLatin1Char(' ') + LoginState::instance().CurrentOperator);
-    m_panels[3]->setText(QLatin1Char(' ') +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    m_status->refresh();
 }
 
 void TFrmMain::buildShortcuts()
@@ -561,13 +370,7 @@ void TFrmMain::showEvent(QShowEvent *event)
 
 void TFrmMain::ReloadCategoryTree()
 {
-    if (TdmData *dm = dmData; dm && dm->database()) {
-        dm->LoadCategoryTree(m_tree, tr("资产类型"), QStringLiteral("type"));
-        if (QTreeWidgetItem *root = m_tree->topLevelItem(0)) {
-            root->setExpanded(true);
-            m_tree->setCurrentItem(root);
-        }
-    }
+    m_nav->reloadTree();
     RunAssetQuery();
 }
 
@@ -581,15 +384,8 @@ void TFrmMain::initialiseOnShow()
     updateStatusBar();
     TdmData *dm = dmData;
     if (dm && dm->database()) {
-        dm->LoadCategoryTree(m_tree, tr("资产类型"), QStringLiteral("type"));
-        if (QTreeWidgetItem *root = m_tree->topLevelItem(0)) {
-            root->setExpanded(true);
-            m_tree->setCurrentItem(root);
-        }
-        {
-            const QSignalBlocker block(m_cbbListType);
-            m_cbbListType->setCurrentIndex(0);
-        }
+        m_nav->reloadTree();
+        m_nav->resetListType();
         FillItemList(false);
         m_backupMode = dm->settings().readInteger(QStringLiteral("config"), QStringLiteral("ibak"), 0);
         LoginState::instance().BackupMode = m_backupMode;
@@ -620,7 +416,7 @@ void TFrmMain::closeEvent(QCloseEvent *event)
         if (ShowMess(tr("软件关闭，要备份当前数据吗？"), MsgQuestion) == AnswerYes)
             dmData->AutoBackup();
     }
-    m_clock->stop();
+    m_status->stopClock();
     event->accept();
 }
 
@@ -633,14 +429,13 @@ void TFrmMain::scheduleQuery(int delayMs)
 
 void TFrmMain::setAdvancedSearchDown(bool down)
 {
-    m_btnAdvanced->setChecked(down);
-    m_btnAdvanced->setStyleSheet(down ? QStringLiteral("color: red;") : QString());
+    m_search->setAdvancedDown(down);
 }
 
 void TFrmMain::RunAssetQuery()
 {
     m_queryTimer->stop();
-    if (m_btnAdvanced->isChecked())
+    if (m_search->advancedDown())
         setAdvancedSearchDown(false);
     TdmData *dm = dmData;
     if (!dm || !dm->database())
@@ -652,26 +447,8 @@ void TFrmMain::RunAssetQuery()
         const LoginState &ls = LoginState::instance();
         filter.scope = DeptScope(ls.DeptScope, ls.OperatorDept, ls.PermittedDepts);
     }
-    const int field = m_cbbField->currentIndex();
-    if (field >= 1 && field <= 8) {
-        filter.searchColumn = QString::fromLatin1(kSearchColumns[field]);
-        filter.searchText = m_edtValue->text().trimmed();
-    }
-    if (m_nav->currentIndex() == 1) {
-        QTreeWidgetItem *node = m_tree->currentItem();
-        const tNodeData data = nodeData(node);
-        if (node && data.level > 0)
-            filter.categoryPath = data.likecode;
-    } else {
-        QTreeWidgetItem *row = m_items->currentItem();
-        const int index = row ? m_items->indexOfTopLevelItem(row) : 0;
-        const int type = qBound(0, m_cbbListType->currentIndex(), 4);
-        if (row && index > 0) {
-            filter.listColumn = QString::fromLatin1(kListTypes[type].column);
-            filter.listValue = row->text(1);
-        }
-    }
-    filter.scrapped = m_chkScrapped->isChecked() ? AssetFilter::Scrapped::Include : AssetFilter::Scrapped::Exclude;
+    m_search->applyTo(filter);
+    m_nav->applyTo(filter);
     const BoundStatement st = AssetStore::listStatement(filter);
     const QString &sql = st.sql;
     const QVariantList &values = st.values;
@@ -737,62 +514,14 @@ void TFrmMain::updateCountLabel()
 
 void TFrmMain::FillItemList(bool run)
 {
-    const int type = qBound(0, m_cbbListType->currentIndex(), 4);
-    const ListType &lt = kListTypes[type];
-    m_items->clear();
-    auto *all = new QTreeWidgetItem(m_items, {QStringLiteral("0"), tr("全部")});
-    {
-        const QSignalBlocker block(m_items);
-        m_items->setCurrentItem(all);
-    }
+    m_nav->fillItemList();
     if (run)
         RunAssetQuery();
-    m_items->setHeaderLabels({QString(), tr(lt.caption)});
-    TdmData *dm = dmData;
-    if (!dm || !dm->database())
-        return;
-    QStringList names;
-    try {
-        AssetStore store(*dm->database());
-        names = lt.codeType ? store.codeNames(QString::fromLatin1(lt.codeType)) : store.methodsInUse();
-    } catch (const DbError &e) {
-        qWarning("FillItemList: %s", qPrintable(e.text()));
-        return;
-    }
-    int n = 0;
-    for (const QString &name : names)
-        new QTreeWidgetItem(m_items, {QString::number(++n), name});
 }
 
 void TFrmMain::ApplyGridOptions()
 {
-    const LoginState &ls = LoginState::instance();
-    auto setFormat = [this](const char *field, const QString &format) {
-        const int pos = m_grid->columnIndex(QString::fromLatin1(field));
-        if (pos < 0)
-            return;
-        GridColumn c = m_grid->column(pos);
-        c.displayFormat = format;
-        m_grid->setColumn(pos, c);
-    };
-    setFormat("F_price", ls.PriceFormat);
-    setFormat("F_amount", ls.QtyFormat);
-    setFormat("F_OriginValue", ls.AmountFormat);
-    setFormat("F_EndValue", ls.AmountFormat);
-    for (int i = 1; i <= 12; ++i) {
-        const QString field = i <= 6 ? QStringLiteral("F_ZF%1").arg(i)
-                              : i <= 9 ? QStringLiteral("F_SZ%1").arg(i - 6)
-                                       : QStringLiteral("F_RQ%1").arg(i - 9);
-        const int pos = m_grid->columnIndex(field);
-        if (pos < 0)
-            continue;
-        GridColumn c = m_grid->column(pos);
-        if (!ls.optionValue(i).isEmpty())
-            c.caption = ls.optionValue(i);
-        if (i >= 7 && i <= 9)
-            c.displayFormat = ls.QtyFormat;
-        m_grid->setColumn(pos, c);
-    }
+    applyAssetGridOptions(m_grid);
 }
 
 void TFrmMain::Relogin()
@@ -981,69 +710,26 @@ bool TFrmMain::runCommand(int no)
 
 void TFrmMain::DeleteCurrentAsset()
 {
-    if (assetListEmpty() || m_grid->currentRow() < 0)
+    if (assetListEmpty())
         return;
-    const QString name = m_grid->currentValue(QStringLiteral("F_Name")).toString();
-    const QString code = m_grid->currentValue(QStringLiteral("F_code")).toString();
-    if (ShowMess(tr("真的要删除固定资产 \"%1\" 的资料吗？").arg(name), MsgQuestion) != AnswerYes)
-        return;
-    const int row = m_grid->currentRow();
-    const int id = m_grid->value(row, QStringLiteral("F_ID")).toInt();
-    const int nextRow = row + 1 < m_grid->rowCount() ? row + 1 : row;
-    const int nextId = m_grid->value(nextRow, QStringLiteral("F_ID")).toInt();
-    if (!dmData->DeleteByID(QStringLiteral("T_Assets"), id))
-        return;
-    logAsset(tr("删除"), code, name);
-    ReopenAssetList(nextId);
-    if (m_grid->locate(QStringLiteral("F_ID"), nextId) < 0 && m_grid->rowCount() > 0)
-        m_grid->setCurrentRow(0);
+    if (const std::optional<int> nextId = AssetCommands::deleteCurrent(m_grid)) {
+        ReopenAssetList(*nextId);
+        if (m_grid->locate(QStringLiteral("F_ID"), *nextId) < 0 && m_grid->rowCount() > 0)
+            m_grid->setCurrentRow(0);
+    }
 }
 
 void TFrmMain::BatchChangeCategory()
 {
-    if (ShowMess(tr("真的要改变当前所选资产的类型吗？"), MsgQuestion) == AnswerNo)
-        return;
-    TDLGenterCaption prompt(this);
-    installCategoryPicker(prompt);
-    prompt.setPickerVisible(true);
-    const QString category = prompt.AskText(tr("资产类型名称")).trimmed();
-    if (category.isEmpty())
-        return;
-    const QList<int> rows = m_grid->isOpen() ? m_grid->selectedRows() : QList<int>();
-    if (rows.isEmpty() || assetListEmpty()) {
-        ShowMess(tr("请选择需要更改资产类型的资产资料！"), MsgInformation);
-        return;
-    }
-    QList<int> ids;
-    for (int row : rows)
-        ids << m_grid->value(row, QStringLiteral("F_ID")).toInt();
-    int changed = 0;
-    try {
-        changed = AssetStore(*dmData->database()).changeCategory(ids, category);
-    } catch (const DbError &e) {
-        qWarning("BatchChangeCategory: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
-        return;
-    }
-    logOperation(tr("批量更改资产类型：%1 项资产改为 %2").arg(changed).arg(category));
-    const int current = m_grid->currentValue(QStringLiteral("F_ID")).toInt();
-    ReopenAssetList(current);
+    if (AssetCommands::changeCategoryOfSelection(this, m_grid))
+        ReopenAssetList(m_grid->currentValue(QStringLiteral("F_ID")).toInt());
 }
 
 void TFrmMain::ClearEmptyImportedRows()
 {
-    TdmData *dm = dmData;
-    if (!dm || !dm->database())
+    if (!AssetCommands::clearEmptyImportedRows())
         return;
-    try {
-        AssetStore(*dm->database()).clearEmptyImportedRows();
-    } catch (const DbError &e) {
-        qWarning("ClearEmptyImportedRows: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
-        return;
-    }
     ReopenAssetList();
-    logOperation(tr("清空导入空行"));
     ShowMess(tr("清除当前数据空行成功！"), MsgInformation);
 }
 

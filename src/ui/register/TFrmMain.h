@@ -31,6 +31,9 @@ namespace toreval {
 
 class DataGrid;
 class RecordTabs;
+class AssetNavigator;
+class MainStatusBar;
+class AssetSearchBar;
 
 class TFrmMain : public QMainWindow
 {
@@ -158,27 +161,18 @@ private:
     QToolBar *m_toolbar = nullptr;
 
     // search bar
-    QToolButton *m_btnTree = nullptr; // SpeedButton1
-    QCheckBox *m_chkScrapped = nullptr; // CheckBox1
-    QComboBox *m_cbbField = nullptr;    // ComboBox1
-    QLineEdit *m_edtValue = nullptr;    // Edit1
-    QPushButton *m_btnFind = nullptr;   // BitBtn1
-    QToolButton *m_btnAdvanced = nullptr; // SpeedButton2
+    AssetSearchBar *m_search = nullptr; // pnlSearch
 
     // navigation
     QSplitter *m_mainSplitter = nullptr;
-    QTabWidget *m_nav = nullptr;     // rpcZClist
-    QTreeWidget *m_tree = nullptr;   // tvTree
-    QTreeWidget *m_items = nullptr;  // vleList
-    QComboBox *m_cbbListType = nullptr;
+    AssetNavigator *m_nav = nullptr; // rpcZClist
 
     DataGrid *m_grid = nullptr; // DBGridEh1
     QLabel *m_lblCount = nullptr; // lblZCnum
 
     RecordTabs *m_records = nullptr; // pnlRecords
 
-    QLabel *m_panels[5] = {};
-    QTimer *m_clock = nullptr;
+    MainStatusBar *m_status = nullptr; // StatusBar1
     QTimer *m_queryTimer = nullptr;
 
     QString m_filterSql;

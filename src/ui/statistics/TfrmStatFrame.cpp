@@ -12,6 +12,7 @@
 #include "ui/common/TdmData.h"
 #include "ui/reference/TFrmTreeCodeMan.h"
 #include "ui/users/EnterKeyNavigator.h"
+#include "ui/common/DateTyping.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -100,6 +101,7 @@ QDateEdit *TfrmStatFrame::addDatePicker(const QString &label, const QString &dis
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->setDisplayFormat(displayFormat);
     dtpDate->setCalendarPopup(false); // up/down arrows
+    EnableDateTyping(dtpDate);
     dtpDate->setFocusPolicy(Qt::ClickFocus); // not a tab stop
     const QDate today = QDate::currentDate();
     dtpDate->setDate(QDate(today.year(), today.month(), 28));

@@ -3,6 +3,8 @@
 #include "core/DeptScope.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
+#include "db/CodeListStore.h"
+#include "ui/common/StoreAccess.h"
 #include "ui/common/TdmData.h"
 
 #include <QEvent>
@@ -67,14 +69,14 @@ bool TDLGselectDeptSTR::load(const QString &given)
 {
     clbDept->clear();
     QStringList names;
-    QSqlQuery q;
-    if (TdmData *dm = TdmData::instance();
-        dm && dm->OpenQuery(QStringLiteral("select F_Name from t_code where F_type = 'usedept' order by F_ID"), {}, q)) {
-        while (q.next()) {
-            const QString name = q.value(0).toString();
-            if (!name.trimmed().isEmpty())
-                names << name;
+    try {
+        if (Database *db = openDatabase()) {
+            for (const QString &name : CodeListStore(*db).names(QStringLiteral("usedept")))
+                if (!name.trimmed().isEmpty())
+                    names << name;
         }
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("TDLGselectDeptSTR"), tr("打开操作失败，请检查数据连接... "), e.text());
     }
     if (names.isEmpty()) {
         ShowMess(tr("没有项目选择！"), MsgInformation);

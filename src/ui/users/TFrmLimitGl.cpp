@@ -1,8 +1,12 @@
 #include "TFrmLimitGl.h"
+#include "core/DeptScope.h"
 
 #include "EnterKeyNavigator.h"
 #include "TDLGselectDeptSTR.h"
+#include "db/CodeListStore.h"
+#include "db/OperatorStore.h"
 #include "db/PasswordHash.h"
+#include "ui/common/StoreAccess.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
@@ -151,20 +155,18 @@ TFrmLimitGl::TFrmLimitGl(QWidget *parent) : QDialog(parent)
     new EnterKeyNavigator(this);
 
     // The pick lists and the rights offered.
-    if (TdmData *dm = TdmData::instance()) {
-        dm->FillComboBox(
-            QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'user' "), cbbName);
-        dm->FillComboBox(
-            QStringLiteral("select distinct F_name from t_code where (F_name <> '') and F_type = 'usedept' "),
-            cbbDept);
-        QSqlQuery q;
-        if (dm->OpenQuery(QStringLiteral("select F_name from Limits where F_flag = 1 order by F_ID"), {}, q)) {
-            while (q.next()) {
-                auto *item = new QListWidgetItem(q.value(0).toString(), clbOperLimt);
+    fillCombo(cbbName, "TFrmLimitGl", [](Database &db) { return CodeListStore(db).distinctNames(QStringLiteral("user")); });
+    fillCombo(cbbDept, "TFrmLimitGl",
+              [](Database &db) { return CodeListStore(db).distinctNames(QStringLiteral("usedept")); });
+    try {
+        if (Database *db = openDatabase())
+            for (const QString &right : OperatorStore(*db).grantableRights()) {
+                auto *item = new QListWidgetItem(right, clbOperLimt);
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
                 item->setCheckState(Qt::Unchecked);
             }
-        }
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("TFrmLimitGl"), tr("打开操作失败，请检查数据连接... "), e.text());
     }
     layoutRightColumns();
     loadNew();
@@ -228,46 +230,47 @@ void TFrmLimitGl::loadNew()
 
 bool TFrmLimitGl::loadOperator(int id)
 {
-    TdmData *dm = TdmData::instance();
-    QSqlQuery q;
-    if (!dm || !dm->OpenQuery(QStringLiteral("select F_Name,F_Flag,F_Mem,F_dept,F_deptFlag,F_deptQX from OperList "
-                                             "where F_ID = ?"),
-                              {id}, q) ||
-        !q.next())
+    std::optional<OperatorStore::Operator> op;
+    QStringList rights;
+    try {
+        Database *db = openDatabase();
+        if (!db)
+            return false;
+        op = OperatorStore(*db).load(id);
+        if (!op)
+            return false;
+        rights = OperatorStore(*db).rightsOf(op->name.trimmed());
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("TFrmLimitGl"), tr("打开操作失败，请检查数据连接... "), e.text());
         return false;
+    }
     m_mode = EditMode;
     m_id = id;
-    m_oldName = q.value(0).toString().trimmed();
+    m_oldName = op->name.trimmed();
     setWindowTitle(tr("操作员") + tr(" - 修改"));
-    cbbName->setEditText(q.value(0).toString());
+    cbbName->setEditText(op->name);
     // Stored passwords are one-way: the fields start empty and an empty pair
     // keeps the password as it is.
     edtPassWord->clear();
     edtRepPass->clear();
     edtPassWord->setPlaceholderText(tr("不更改请留空"));
     edtRepPass->setPlaceholderText(tr("不更改请留空"));
-    cbFlag->setChecked(q.value(1).toInt() != 0);
-    Mem1->setPlainText(q.value(2).toString());
-    cbbDept->setEditText(q.value(3).toString());
-    const int s = q.value(4).toInt();
-    if (s == 2) {
-        cbeDeptQX->setText(q.value(5).toString());
+    cbFlag->setChecked(op->disabled);
+    Mem1->setPlainText(op->mem);
+    cbbDept->setEditText(op->dept);
+    if (op->deptScope == 2) {
+        cbeDeptQX->setText(DeptScope::readableDeptList(op->permittedDepts));
         setScope(2);
     } else {
         cbeDeptQX->clear();
-        setScope(s == 1 ? 1 : 0);
+        setScope(op->deptScope == 1 ? 1 : 0);
     }
-    q.finish();
 
     btnSelectNoneClick();
-    QSqlQuery r;
-    if (dm->OpenQuery(QStringLiteral("select F_lmtName from OperLimit where F_OperName = ? "), {m_oldName}, r)) {
-        while (r.next()) {
-            const QString right = r.value(0).toString();
-            for (int i = 0; i < clbOperLimt->count(); ++i)
-                if (clbOperLimt->item(i)->text().compare(right, Qt::CaseInsensitive) == 0)
-                    clbOperLimt->item(i)->setCheckState(Qt::Checked);
-        }
+    for (const QString &right : std::as_const(rights)) {
+        for (int i = 0; i < clbOperLimt->count(); ++i)
+            if (clbOperLimt->item(i)->text().compare(right, Qt::CaseInsensitive) == 0)
+                clbOperLimt->item(i)->setCheckState(Qt::Checked);
     }
     cbbName->setFocus();
     return true;
@@ -287,12 +290,12 @@ void TFrmLimitGl::btnSelectNoneClick()
 
 void TFrmLimitGl::btnDeptQXClick()
 {
-    cbeDeptQX->setText(TDLGselectDeptSTR::Execute(this, cbeDeptQX->text(), tr("部门选择 ")));
+    cbeDeptQX->setText(DeptScope::readableDeptList(
+        TDLGselectDeptSTR::Execute(this, DeptScope::deptListFromReadable(cbeDeptQX->text()), tr("部门选择 "))));
 }
 
 bool TFrmLimitGl::btnSaveClick()
 {
-    TdmData *dm = TdmData::instance();
     const QString name = cbbName->currentText().trimmed();
     if (name.isEmpty()) {
         ShowMess(tr("操作员名称不能为空！"), MsgInformation);
@@ -304,9 +307,18 @@ bool TFrmLimitGl::btnSaveClick()
         edtRepPass->setFocus();
         return false;
     }
-    const int found =
-        dm ? dm->QueryInteger(QStringLiteral("Select F_ID from OperList Where F_Name = ? order by F_ID"), {name}) : 0;
-    if (found > 0 && (m_mode == NewMode || found != m_id)) {
+    // A failed check is never followed by a save.
+    std::optional<int> found;
+    try {
+        Database *db = openDatabase();
+        if (!db)
+            throw DbError(QStringLiteral("数据库未连接"));
+        found = OperatorStore(*db).idByName(name);
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("TFrmLimitGl"), tr("保存失败，请检测数据库连接！"), e.text());
+        return false;
+    }
+    if (found && (m_mode == NewMode || *found != m_id)) {
         ShowMess(tr("操作员名称重复，请重新输入！"), MsgInformation);
         cbbName->setFocus();
         return false;
@@ -314,7 +326,7 @@ bool TFrmLimitGl::btnSaveClick()
 
     const int s = scope();
     const QString dept = cbbDept->currentText().trimmed();
-    const QString deptQX = s == 2 ? cbeDeptQX->text().trimmed() : QString();
+    const QString deptQX = s == 2 ? DeptScope::deptListFromReadable(cbeDeptQX->text().trimmed()) : QString();
     const bool disabled = cbFlag->isChecked();
     // In edit mode an empty pair of password fields keeps the stored password.
     const bool setPassword = m_mode == NewMode || !edtPassWord->text().isEmpty();
@@ -324,49 +336,19 @@ bool TFrmLimitGl::btnSaveClick()
             rights << clbOperLimt->item(i)->text();
 
     try {
-        Database *db = dm ? dm->database() : nullptr;
-        if (!db || !db->isOpen())
+        Database *db = openDatabase();
+        if (!db)
             throw DbError(QStringLiteral("数据库未连接"), QString());
-        const QString stored = setPassword ? PasswordHash::hash(edtPassWord->text()) : QString();
-        Transaction tx(*db);
-        if (m_mode == EditMode) {
-            QVariantMap values{{QStringLiteral("fName"), name},
-                               {QStringLiteral("mem"), Mem1->toPlainText()},
-                               {QStringLiteral("fFlag"), disabled ? 1 : 0},
-                               {QStringLiteral("dept"), dept},
-                               {QStringLiteral("deptFlag"), s},
-                               {QStringLiteral("deptQX"), deptQX},
-                               {QStringLiteral("iID"), m_id}};
-            QString sql = QStringLiteral("Update OperList Set F_Name = :fName,");
-            if (setPassword) {
-                sql += QStringLiteral("F_Password = :fPassword,");
-                values.insert(QStringLiteral("fPassword"), stored);
-            }
-            sql += QStringLiteral(" F_mem = :mem,F_Flag = :fFlag,F_dept = :dept,F_deptFlag = :deptFlag, "
-                                  "F_deptQX = :deptQX Where F_ID = :iID");
-            db->execNamed(sql, values);
-            // The rights follow a renamed operator: those of the old name go.
-            if (m_oldName.compare(name, Qt::CaseInsensitive) != 0)
-                db->exec(QStringLiteral("delete from OperLimit where F_OperName = ?"), {m_oldName});
-        } else {
-            db->execNamed(QStringLiteral("Insert into OperList(F_Name,F_password,F_mem,F_flag,F_Dept, "
-                                         "F_deptFlag,F_deptQX) Values(:fName,:fPassword,:mem,:fFlag,:dept,"
-                                         ":deptFlag,:deptQX) "),
-                          {{QStringLiteral("fName"), name},
-                           {QStringLiteral("fPassword"), stored},
-                           {QStringLiteral("mem"), Mem1->toPlainText()},
-                           {QStringLiteral("fFlag"), disabled ? 1 : 0},
-                           {QStringLiteral("dept"), dept},
-                           {QStringLiteral("deptFlag"), s},
-                           {QStringLiteral("deptQX"), deptQX}});
-        }
-        db->exec(QStringLiteral("delete from OperLimit where F_OperName = ?"), {name});
-        for (const QString &right : rights)
-            db->exec(QStringLiteral("insert into OperLimit(F_OperName,F_lmtName) values(?,?)"), {name, right});
-        tx.commit();
+        const OperatorStore::Operator op{m_mode == EditMode ? m_id : 0, name, disabled, Mem1->toPlainText(), dept, s,
+                                         deptQX};
+        OperatorStore(*db).save(op,
+                                setPassword ? std::optional<QString>(PasswordHash::hash(edtPassWord->text()))
+                                            : std::nullopt,
+                                m_oldName, rights);
     } catch (const std::exception &e) {
-        qWarning("TFrmLimitGl save: %s", e.what());
-        ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
+        const auto *dbError = dynamic_cast<const DbError *>(&e);
+        TdmData::reportFailure(QStringLiteral("TFrmLimitGl"), tr("保存失败，请检测数据库连接！"),
+                               dbError ? dbError->text() : QString::fromLocal8Bit(e.what()));
         return false;
     }
 

@@ -6,6 +6,8 @@
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
+#include "db/OperatorStore.h"
+#include "ui/common/StoreAccess.h"
 #include "ui/common/TdmData.h"
 
 #include <QFormLayout>
@@ -73,15 +75,21 @@ void TfrmModPass::Execute(QWidget *parent)
 
 TfrmModPass::Result TfrmModPass::change()
 {
-    TdmData *dm = TdmData::instance();
     const QString op = LoginState::instance().CurrentOperator;
-    QSqlQuery q;
-    if (!dm || !dm->OpenQuery(QStringLiteral("Select F_ID,F_PassWord From OperList Where (F_Name = ?)"), {op}, q) ||
-        !q.next())
+    std::optional<OperatorStore::Credentials> found;
+    try {
+        Database *db = openDatabase();
+        if (!db)
+            throw DbError(QStringLiteral("数据库未连接"));
+        found = OperatorStore(*db).credentials(op, false);
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("TfrmModPass"), tr("打开操作失败，请检查数据连接... "), e.text());
         return NoOperator;
-    const int id = q.value(0).toInt();
-    const QString stored = q.value(1).toString();
-    q.finish();
+    }
+    if (!found)
+        return NoOperator;
+    const int id = found->id;
+    const QString stored = found->passwordHash;
     if (!PasswordHash::verify(stored, edtOldPass->text())) {
         ShowMess(tr("旧口令输入错误，不能更改！"), MsgWarning);
         return WrongOldPassword;
@@ -92,9 +100,15 @@ TfrmModPass::Result TfrmModPass::change()
         edtAdjustPass->clear();
         return NewPasswordsDiffer;
     }
-    if (!dm->ExecuteStatement(QStringLiteral("update OperList set F_PassWord = ? where F_ID = ?"),
-                              {PasswordHash::hash(edtNewPass->text()), id}))
-        return SaveFailed; // the data module has shown its message
+    try {
+        Database *db = openDatabase();
+        if (!db)
+            throw DbError(QStringLiteral("数据库未连接"));
+        OperatorStore(*db).setPassword(id, PasswordHash::hash(edtNewPass->text()));
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("TfrmModPass"), tr("操作失败，请检查数据连接... "), e.text());
+        return SaveFailed;
+    }
     logOperation(tr("更改密码：%1").arg(op));
     ShowMess(tr("更改口令成功！"), MsgInformation);
     return Changed;

@@ -1,4 +1,5 @@
 #include "TfrmOperGl.h"
+#include "core/DeptScope.h"
 
 #include "Rights.h"
 #include "TFrmLimitGl.h"
@@ -6,6 +7,8 @@
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
+#include "db/OperatorStore.h"
+#include "ui/common/StoreAccess.h"
 #include "ui/common/TdmData.h"
 
 #include <QCheckBox>
@@ -102,13 +105,8 @@ void TfrmOperGl::Execute(QWidget *parent)
 void TfrmOperGl::reload(const QString &locateName)
 {
     // The password column stays out of the list.
-    QString sql = QStringLiteral("select F_ID,F_Name,F_Mem,F_Flag,F_dept,F_deptFlag,F_deptQX from OperList "
-                                 "where (1=1) ");
-    if (!chkShowDisabled->isChecked())
-        sql += QStringLiteral("and F_Flag = 0 ");
-    sql += QStringLiteral("order by F_ID");
     if (TdmData *dm = TdmData::instance())
-        dm->OpenQuery(sql, {}, DBGridEh1);
+        dm->OpenQuery(OperatorStore::listStatement(chkShowDisabled->isChecked()), {}, DBGridEh1);
     if (!locateName.isEmpty())
         DBGridEh1->locate(QStringLiteral("F_Name"), locateName);
     showCurrent();
@@ -126,7 +124,8 @@ void TfrmOperGl::showCurrent()
     const int scope = has ? DBGridEh1->currentValue(QStringLiteral("F_deptFlag")).toInt() : 0;
     for (int i = 0; i < 3; ++i)
         rbScope[i]->setChecked(has && scope == i);
-    edtDeptQX->setText(has ? DBGridEh1->currentValue(QStringLiteral("F_deptQX")).toString() : QString());
+    edtDeptQX->setText(has ? DeptScope::readableDeptList(DBGridEh1->currentValue(QStringLiteral("F_deptQX")).toString())
+                           : QString());
     edtDeptQX->setVisible(has && scope == 2);
 }
 
@@ -164,21 +163,16 @@ void TfrmOperGl::btnDeleteClick()
     if (ShowMess(tr("真的要删除当前操作员") + QStringLiteral(" \"") + name + QStringLiteral("\" ") + tr("吗？"),
                  MsgQuestion) != AnswerYes)
         return;
-    TdmData *dm = TdmData::instance();
     const int id = DBGridEh1->currentValue(QStringLiteral("F_ID")).toInt();
     const int row = DBGridEh1->currentRow();
     try {
-        Database *db = dm ? dm->database() : nullptr;
-        if (!db || !db->isOpen())
+        Database *db = openDatabase();
+        if (!db)
             throw DbError(QStringLiteral("数据库未连接"), QString());
         // The operator's rights go with him.
-        Transaction tx(*db);
-        db->exec(QStringLiteral("delete from OperList where F_ID = ?"), {id});
-        db->exec(QStringLiteral("delete from OperLimit where F_OperName = ?"), {name});
-        tx.commit();
+        OperatorStore(*db).remove(id, name);
     } catch (const DbError &e) {
-        qWarning("TfrmOperGl delete: %s", qPrintable(e.text()));
-        ShowMess(tr("删除操作失败，请检查数据连接... "), MsgError);
+        TdmData::reportFailure(QStringLiteral("TfrmOperGl"), tr("删除操作失败，请检查数据连接... "), e.text());
         return;
     }
     logNamed(tr("删除"), tr("操作员"), name);

@@ -7,6 +7,9 @@
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
+#include "db/OperatorStore.h"
+#include "db/SettingsStore.h"
+#include "ui/common/StoreAccess.h"
 #include "ui/common/TdmData.h"
 
 #include <QCloseEvent>
@@ -150,9 +153,7 @@ TfrmOperLogin::TfrmOperLogin(QWidget *mainWindow, int mode, QWidget *parent)
     // Opening: the active operators, the last operator preselected, the input method.
     m_failures = 0;
     LoginState &state = LoginState::instance();
-    if (TdmData *dm = TdmData::instance())
-        dm->FillComboBox(QStringLiteral("select F_Name from OperList where F_Name <> '' and F_Flag = 0 order by F_ID"),
-                         cbbOperName);
+    fillCombo(cbbOperName, "TfrmOperLogin", [](Database &db) { return OperatorStore(db).enabledNames(); });
     if (IniSettings *settings = state.settings()) {
         cbbOperName->setEditText(settings->readString(QStringLiteral("Config"), QStringLiteral("CurOperName")));
         state.ImeName = settings->readString(QStringLiteral("Config"), QStringLiteral("curImeName"));
@@ -186,25 +187,22 @@ bool TfrmOperLogin::ApplyLogin(QWidget *mainWindow, const QString &operatorText)
     // login that cannot complete leaves the previous operator in place.
     LoginState next = state;
     next.CurrentOperator = name;
-    next.CompanyName = dm ? dm->QueryText(QStringLiteral("select F_Code from SysInfo order by F_ID")) : QString();
     next.OperatorDept.clear();
     next.PermittedDepts.clear();
     next.DeptScope = 0;
-    QSqlQuery q;
-    if (dm && dm->OpenQuery(QStringLiteral("select F_dept,F_deptQX,F_deptFlag from OperList where F_Name = ? "),
-                            {name}, q) &&
-        q.next()) {
-        next.OperatorDept = q.value(0).toString();
-        next.PermittedDepts = q.value(1).toString();
-        next.DeptScope = q.value(2).toInt();
-    }
     try {
-        if (!dm || !dm->database())
+        Database *db = dm ? dm->database() : nullptr;
+        if (!db)
             throw DbError(QStringLiteral("数据库未连接"), QString());
-        next.loadOptionValues(*dm->database());
+        next.CompanyName = SettingsStore(*db).companyName();
+        if (const std::optional<OperatorStore::Operator> op = OperatorStore(*db).loadByName(name)) {
+            next.OperatorDept = op->dept;
+            next.PermittedDepts = op->permittedDepts;
+            next.DeptScope = op->deptScope;
+        }
+        next.loadOptionValues(*db);
     } catch (const DbError &e) {
-        qWarning("ApplyLogin: %s", qPrintable(e.text()));
-        ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
+        TdmData::reportFailure(QStringLiteral("ApplyLogin"), tr("打开操作失败，请检查数据连接... "), e.text());
         return false;
     }
     state = next;
@@ -230,15 +228,23 @@ void TfrmOperLogin::btnOkClick()
         cbbOperName->setFocus();
         return;
     }
-    const int id = dm ? dm->QueryInteger(QStringLiteral("select F_ID from OperList where F_Name = ? and F_Flag = 0"),
-                                         {name})
-                      : 0;
-    if (id <= 0) {
+    std::optional<OperatorStore::Credentials> found;
+    try {
+        Database *db = dm ? dm->database() : nullptr;
+        if (!db)
+            throw DbError(QStringLiteral("数据库未连接"), QString());
+        found = OperatorStore(*db).credentials(name, true);
+    } catch (const DbError &e) {
+        // Not "no such operator": the database could not say.
+        TdmData::reportFailure(QStringLiteral("TfrmOperLogin"), tr("打开操作失败，请检查数据连接... "), e.text());
+        return;
+    }
+    if (!found) {
         ShowMess(tr("此操作员并不存在，请重新选择操作员！"), MsgInformation);
         cbbOperName->setFocus();
         return;
     }
-    const QString stored = dm->QueryText(QStringLiteral("select F_PassWord from OperList where F_ID = ?"), {id});
+    const QString stored = found->passwordHash;
     // Exact comparison: letter case matters and nothing is trimmed.
     if (PasswordHash::verify(stored, edtPassWord->text())) {
         const QString previous = LoginState::instance().CurrentOperator;

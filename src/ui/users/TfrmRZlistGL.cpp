@@ -9,7 +9,10 @@
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
+#include "db/LogStore.h"
+#include "ui/common/StoreAccess.h"
 #include "ui/common/TdmData.h"
+#include "ui/common/DateTyping.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -53,6 +56,7 @@ TfrmRZlistGL::TfrmRZlistGL(QWidget *parent)
     for (QDateEdit *d : {dtpFromDate, dtpToDate}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
+        EnableDateTyping(d);
         d->setEnabled(false);
         d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
     }
@@ -98,10 +102,8 @@ TfrmRZlistGL::TfrmRZlistGL(QWidget *parent)
     chkToDate->setChecked(false);
     m_panels[3]->setText(PublisherName() + QStringLiteral("  "));
     if (TdmData *dm = TdmData::instance()) {
-        dm->FillComboBox(QStringLiteral("select distinct F_OperType from LogRec where F_OperType <> '' "),
-                         cbbOperType);
-        dm->FillComboBox(QStringLiteral("select distinct F_EmpName from LogRec where F_EmpName <> '' "),
-                         cbbEmpName);
+        fillCombo(cbbOperType, "TfrmRZlistGL", [](Database &db) { return LogStore(db).operationTexts(); });
+        fillCombo(cbbEmpName, "TfrmRZlistGL", [](Database &db) { return LogStore(db).operatorNames(); });
         cbbOperType->setEditText(QString());
         cbbEmpName->setEditText(QString());
         dm->LoadGridLayout(DBGridEh1, QStringLiteral("rzlistgl"));
@@ -128,23 +130,15 @@ void TfrmRZlistGL::tbQueryClick()
         return;
     const QDate from = chkFromDate->isChecked() ? dtpFromDate->date() : kOpenFrom;
     const QDate to = chkToDate->isChecked() ? dtpToDate->date() : kOpenTo;
-    QString sql = QStringLiteral("select * from LogRec Where (F_OperDate >= ? And F_OperDate <= ?) ");
-    QVariantList values{from.toString(QStringLiteral("yyyy-MM-dd")), to.toString(QStringLiteral("yyyy-MM-dd"))};
-    const QString emp = cbbEmpName->currentText().trimmed();
-    if (!emp.isEmpty()) {
-        // Anywhere in the operator's name; % and _ typed are plain characters.
-        sql += QStringLiteral("And F_EmpName Like ?") + Dialect::likeEscapeClause();
-        values << QStringLiteral("%") + Dialect::escapeLike(emp) + QStringLiteral("%");
+    const LogStore::Statement list =
+        LogStore::listStatement({from, to, cbbEmpName->currentText(), cbbOperType->currentText()});
+    try {
+        m_maxIdAtQuery = LogStore(*dm->database()).lastId();
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("TfrmRZlistGL"), tr("打开操作失败，请检查数据连接... "), e.text());
+        return;
     }
-    const QString type = cbbOperType->currentText().trimmed();
-    if (!type.isEmpty()) {
-        // The beginning of the operation text.
-        sql += QStringLiteral("And F_OperType Like ?") + Dialect::likeEscapeClause();
-        values << Dialect::escapeLike(type) + QStringLiteral("%");
-    }
-    sql += QStringLiteral("Order By F_OperDate,F_OperTime ");
-    m_maxIdAtQuery = dm->QueryInteger(QStringLiteral("select max(F_ID) from LogRec"));
-    dm->OpenQuery(sql, values, DBGridEh1);
+    dm->OpenQuery(list.sql, list.values, DBGridEh1);
     m_panels[2]->setText(tr("记录数/") + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
     m_toolBar->tbDel->setEnabled(true);
     m_toolBar->tbPrint->setEnabled(true);
@@ -159,7 +153,7 @@ void TfrmRZlistGL::tbDelClick()
         return;
     TdmData *dm = TdmData::instance();
     // The rows the last query listed; a row written since then is not one of them.
-    QVariantList ids;
+    QList<int> ids;
     QString error;
     const int maxId = m_maxIdAtQuery;
     const bool read = DBGridEh1->forEachRow(
@@ -174,19 +168,9 @@ void TfrmRZlistGL::tbDelClick()
         Database *db = dm ? dm->database() : nullptr;
         if (!read || !db || !db->isOpen())
             throw DbError(error.isEmpty() ? QStringLiteral("数据库未连接") : error, QString());
-        Transaction tx(*db);
-        constexpr int kChunk = 500;
-        for (int i = 0; i < ids.size(); i += kChunk) {
-            const QVariantList part = ids.mid(i, kChunk);
-            QStringList marks;
-            for (int k = 0; k < part.size(); ++k)
-                marks << QStringLiteral("?");
-            db->exec(QStringLiteral("delete from LogRec where F_ID in (%1)").arg(marks.join(QLatin1Char(','))), part);
-        }
-        tx.commit();
+        LogStore(*db).remove(ids);
     } catch (const DbError &e) {
-        qWarning("TfrmRZlistGL clear: %s", qPrintable(e.text()));
-        ShowMess(tr("删除操作失败，请检查数据连接... "), MsgError);
+        TdmData::reportFailure(QStringLiteral("TfrmRZlistGL"), tr("删除操作失败，请检查数据连接... "), e.text());
         return;
     }
     if (!ids.isEmpty())

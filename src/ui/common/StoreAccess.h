@@ -1,0 +1,44 @@
+#pragma once
+// What a window needs to ask a store: the open connection, and drop-down
+// lists filled from a store.
+#include "TdmData.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QStringList>
+
+namespace toreval {
+
+// The data module's open connection, or null.
+inline Database *openDatabase()
+{
+    Database *db = TdmData::instance() ? TdmData::instance()->database() : nullptr;
+    return db && db->isOpen() ? db : nullptr;
+}
+
+// Fills a drop-down list with the names a store reads. A failure shows the
+// data module's message with the engine's reason, and the list keeps its
+// items; empty names are left out; filling sends no change signals.
+template <typename Read>
+void fillCombo(QComboBox *combo, const char *caller, Read read)
+{
+    QStringList items;
+    try {
+        Database *db = openDatabase();
+        if (!db)
+            throw DbError(QStringLiteral("数据库未连接"));
+        for (const QString &text : read(*db))
+            if (!text.trimmed().isEmpty())
+                items << text;
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QString::fromLatin1(caller), TdmData::tr("操作失败，请检查数据连接... "), e.text());
+        return;
+    }
+    if (!combo)
+        return;
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    combo->addItems(items);
+}
+
+} // namespace toreval

@@ -1,0 +1,87 @@
+#include "AssetCommands.h"
+
+#include "db/AssetStore.h"
+#include "db/DbError.h"
+#include "ui/common/DataGrid.h"
+#include "ui/common/MessageService.h"
+#include "ui/common/OperationLog.h"
+#include "ui/common/TdmData.h"
+#include "ui/reference/TDLGenterCaption.h"
+#include "ui/reference/TFrmTreeCodeMan.h"
+
+#include <QCoreApplication>
+
+namespace toreval::AssetCommands {
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("toreval::TFrmMain", text);
+}
+} // namespace
+
+std::optional<int> deleteCurrent(DataGrid *grid)
+{
+    if (!grid->isOpen() || grid->rowCount() == 0 || grid->currentRow() < 0)
+        return std::nullopt;
+    const QString name = grid->currentValue(QStringLiteral("F_Name")).toString();
+    const QString code = grid->currentValue(QStringLiteral("F_code")).toString();
+    if (ShowMess(tr("真的要删除固定资产 \"%1\" 的资料吗？").arg(name), MsgQuestion) != AnswerYes)
+        return std::nullopt;
+    const int row = grid->currentRow();
+    const int id = grid->value(row, QStringLiteral("F_ID")).toInt();
+    const int nextRow = row + 1 < grid->rowCount() ? row + 1 : row;
+    const int nextId = grid->value(nextRow, QStringLiteral("F_ID")).toInt();
+    if (!dmData->DeleteByID(QStringLiteral("T_Assets"), id))
+        return std::nullopt;
+    logAsset(tr("删除"), code, name);
+    return nextId;
+}
+
+bool changeCategoryOfSelection(QWidget *parent, DataGrid *grid)
+{
+    if (ShowMess(tr("真的要改变当前所选资产的类型吗？"), MsgQuestion) == AnswerNo)
+        return false;
+    TDLGenterCaption prompt(parent);
+    installCategoryPicker(prompt);
+    prompt.setPickerVisible(true);
+    const QString category = prompt.AskText(tr("资产类型名称")).trimmed();
+    if (category.isEmpty())
+        return false;
+    const QList<int> rows = grid->isOpen() ? grid->selectedRows() : QList<int>();
+    if (rows.isEmpty() || grid->rowCount() == 0) {
+        ShowMess(tr("请选择需要更改资产类型的资产资料！"), MsgInformation);
+        return false;
+    }
+    QList<int> ids;
+    for (int row : rows)
+        ids << grid->value(row, QStringLiteral("F_ID")).toInt();
+    int changed = 0;
+    try {
+        changed = AssetStore(*dmData->database()).changeCategory(ids, category);
+    } catch (const DbError &e) {
+        qWarning("BatchChangeCategory: %s", qPrintable(e.text()));
+        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        return false;
+    }
+    logOperation(tr("批量更改资产类型：%1 项资产改为 %2").arg(changed).arg(category));
+    return true;
+}
+
+bool clearEmptyImportedRows()
+{
+    TdmData *dm = dmData;
+    if (!dm || !dm->database())
+        return false;
+    try {
+        AssetStore(*dm->database()).clearEmptyImportedRows();
+    } catch (const DbError &e) {
+        qWarning("ClearEmptyImportedRows: %s", qPrintable(e.text()));
+        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        return false;
+    }
+    logOperation(tr("清空导入空行"));
+    return true;
+}
+
+} // namespace toreval::AssetCommands

@@ -1,0 +1,105 @@
+// The import's database side: the mapping as stored in cfg_import (with the
+// columns' types), the one-batch write with the clean-up, and a cancelled write
+// that leaves the register as it was.
+#include "TestSupport.h"
+
+#include "db/ImportStore.h"
+
+#include <QDate>
+#include <QtTest>
+
+using namespace toreval;
+using namespace toreval::test;
+
+class TestImportStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void mappingAsStored();
+    void writeAddsRowsAndCleansUp();
+    void cancelledWriteWritesNothing();
+
+private:
+    Database &db() { return m_t->db(); }
+    int count(const QString &sql) { return db().scalar(sql).toInt(); }
+    TestDatabase *m_t = nullptr;
+};
+
+void TestImportStore::init()
+{
+    TOREVAL_REQUIRE_ENGINE();
+    m_t = new TestDatabase;
+    QVERIFY2(m_t->ok(), qPrintable(m_t->error()));
+}
+
+void TestImportStore::cleanup()
+{
+    delete m_t;
+    m_t = nullptr;
+}
+
+void TestImportStore::mappingAsStored()
+{
+    db().exec("update cfg_import set F_iFlag = 0 where S_Field = 'F_spec'");
+    db().exec("update cfg_import set F_Field = '' where S_Field = 'F_name'");
+    const QList<ImportMapping> m = ImportStore::mapping(db());
+    QCOMPARE(m.size(), 36);
+    QCOMPARE(m.at(0).field, QStringLiteral("F_code"));
+    QCOMPARE(m.at(0).caption, QStringLiteral("编    码"));
+    QCOMPARE(m.at(0).heading, QStringLiteral("编码"));
+    QCOMPARE(m.at(0).size, 50);
+    QVERIFY(m.at(1).heading.isEmpty());
+    QCOMPARE(m.at(2).field, QStringLiteral("F_type"));
+    for (const ImportMapping &e : m) {
+        if (e.field == "F_buyDate")
+            QCOMPARE(e.type, ColumnType::Date);
+        if (e.field == "F_UseYears")
+            QCOMPARE(e.type, ColumnType::Long);
+        if (e.field == "F_price")
+            QCOMPARE(e.type, ColumnType::Double);
+    }
+    db().exec("update cfg_import set S_Field = 'F_nosuch' where S_Field = 'F_code'");
+    QVERIFY_THROWS_EXCEPTION(DbError, ImportStore::mapping(db()));
+}
+
+void TestImportStore::writeAddsRowsAndCleansUp()
+{
+    // An asset of before without code and name goes with the clean-up too, as the statement says.
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag, F_mainID, F_EndValue) values('', '', 0, 99, 1)");
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag, F_mainID, F_EndValue) values('OLD', '旧', 0, 7, 5)");
+    const QList<ImportMapping> m = {{"F_code", "编码", "编码", ColumnType::Text, 50},
+                                    {"F_name", "名称", "名称", ColumnType::Text, 255},
+                                    {"F_buyDate", "购入日期", "购入日期", ColumnType::Date, 0},
+                                    {"F_price", "单价", "单价", ColumnType::Double, 0}};
+    const QList<QVector<QVariant>> rows = {{"A1", "电脑", QDate(2024, 3, 15), 12.5},
+                                           {QVariant(), QVariant(), QDate(2024, 1, 1), 1.0},
+                                           {"", "打印机", QVariant(), QVariant()}};
+    QCOMPARE(ImportStore::write(db(), m, rows), qint64(2) - 1); // 3 written, 2 removed (one of them old)
+    QCOMPARE(count("select count(*) from t_Assets"), 3);
+    QCOMPARE(count("select count(*) from t_Assets where F_mainID = F_ID and F_EndValue = 0 and F_delFlag = 0"), 2);
+    QCOMPARE(db().scalar("select F_buyDate from t_Assets where F_code = 'A1'").toDate(), QDate(2024, 3, 15));
+    QCOMPARE(db().scalar("select F_price from t_Assets where F_code = 'A1'").toDouble(), 12.5);
+    QCOMPARE(count("select F_mainID from t_Assets where F_code = 'OLD'"), 7);
+}
+
+void TestImportStore::cancelledWriteWritesNothing()
+{
+    const QList<ImportMapping> m = {{"F_code", "编码", "编码", ColumnType::Text, 50}};
+    QList<QVector<QVariant>> rows;
+    for (int i = 0; i < 2500; ++i)
+        rows << QVector<QVariant>{QStringLiteral("C%1").arg(i)};
+    bool cancelled = false;
+    int calls = 0;
+    QCOMPARE(ImportStore::write(db(), m, rows, [&](qint64 done) { return ++calls < 2 && done > 0; }, &cancelled), 0);
+    QVERIFY(cancelled);
+    QCOMPARE(calls, 2);
+    QVERIFY(!db().inTransaction());
+    QCOMPARE(count("select count(*) from t_Assets"), 0);
+    QCOMPARE(ImportStore::write(db(), m, rows, {}, &cancelled), 2500);
+    QVERIFY(!cancelled);
+}
+
+QTEST_GUILESS_MAIN(TestImportStore)
+#include "tst_importstore.moc"

@@ -1,0 +1,488 @@
+// The maintenance windows driven through their named controls: backup and
+// restore (TFrmDataBack, TDlgSelectPath), data clearing (TFrmDataClear) and the
+// import wizard (TfrmExcelImport), with the scripted message, file and prompt
+// services. Screenshots of every window and wizard page go to
+// $TMPDIR/toreval-maintenance-shots.
+#include "TestSupport.h"
+
+#include "core/AppPaths.h"
+#include "core/IniSettings.h"
+#include "db/Backup.h"
+#include "ui/common/LoginState.h"
+#include "ui/common/MessageService.h"
+#include "ui/common/TdmData.h"
+#include "ui/maintenance/ImportModels.h"
+#include "ui/maintenance/MaintenanceShared.h"
+#include "ui/maintenance/TDlgSelectPath.h"
+#include "ui/maintenance/TFrmDataBack.h"
+#include "ui/maintenance/TFrmDataClear.h"
+#include "ui/maintenance/TfrmExcelImport.h"
+#include "ui/reference/TextPromptService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace toreval;
+using namespace toreval::test;
+
+class TestMaintenanceWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void backupWindowShowsTheStoredSettings();
+    void saveSettingsCreatesTheFolder();
+    void twoBackupsOnOneDay();
+    void restoreNeedsTheCodeAndRestores();
+    void restoreRefusesAFileThatIsNotOurs();
+    void folderPickerReturnsTheChosenFolder();
+    void clearingTicksAndClears();
+    void clearingFailureRollsBack();
+    void importWizardRunsThroughTheFourPages();
+    void importWizardStopsAtTheFailingRow();
+    void importWizardStaysOnAMissingFile();
+    void destructiveQuestionsDefaultToNo();
+
+private:
+    Database &db() { return *m_dm->database(); }
+    int count(const QString &sql) { return db().scalar(sql).toInt(); }
+    template <typename T> T *child(QWidget &w, const char *name)
+    {
+        T *c = w.findChild<T *>(QString::fromLatin1(name));
+        if (!c)
+            qWarning("no child %s", name);
+        return c;
+    }
+    void click(QWidget &w, const char *name) { child<QPushButton>(w, name)->click(); }
+    void shot(QWidget &w, const QString &name)
+    {
+        QDir().mkpath(QDir::temp().filePath("toreval-maintenance-shots"));
+        w.show();
+        QTest::qWait(50);
+        w.grab().save(QDir::temp().filePath("toreval-maintenance-shots/" + name + ".png"));
+    }
+    QString fixture(const QString &name) { return sourceDir() + "/tests/fixtures/import/" + name; }
+    QString todayFile(const QString &folder) { return Backup::dailyFileName(folder, QDate::currentDate()); }
+
+    QTemporaryDir *m_home = nullptr;
+    TestDatabase *m_t = nullptr;
+    TdmData *m_dm = nullptr;
+    std::shared_ptr<ScriptedMessageService> m_msg;
+    std::shared_ptr<ScriptedFileDialogService> m_files;
+    std::shared_ptr<ScriptedTextPromptService> m_prompts;
+};
+
+void TestMaintenanceWindows::init()
+{
+    TOREVAL_REQUIRE_ENGINE();
+    m_home = new QTemporaryDir;
+    AppPaths::setProgramFolderOverride(m_home->path());
+    m_msg = std::make_shared<ScriptedMessageService>();
+    MessageService::install(m_msg);
+    m_files = std::make_shared<ScriptedFileDialogService>();
+    FileDialogService::install(m_files);
+    m_prompts = std::make_shared<ScriptedTextPromptService>();
+    TextPromptService::install(m_prompts);
+    m_t = new TestDatabase;
+    QVERIFY2(m_t->ok(), qPrintable(m_t->error()));
+    m_dm = new TdmData;
+    m_dm->setDatabase(m_t->take());
+    LoginState::instance().reset();
+    LoginState::instance().CurrentOperator = "admin";
+    TFrmDataBack::setQuitHandler([] { QFAIL("the program must not end in this test"); });
+    TfrmExcelImport::setFileOpener([](const QString &) { return true; });
+}
+
+void TestMaintenanceWindows::cleanup()
+{
+    TDlgSelectPath::setRunner({});
+    TFrmDataBack::setQuitHandler({});
+    LoginState::instance().reset();
+    delete m_dm;
+    m_dm = nullptr;
+    delete m_t;
+    m_t = nullptr;
+    MessageService::install(nullptr);
+    FileDialogService::install(nullptr);
+    TextPromptService::install(nullptr);
+    AppPaths::setProgramFolderOverride(QString());
+    delete m_home;
+    m_home = nullptr;
+}
+
+void TestMaintenanceWindows::backupWindowShowsTheStoredSettings()
+{
+    db().exec("update SysInfo set F_BakPath = ?", {m_home->filePath("bk")});
+    LoginState::instance().BackupMode = 2;
+    TFrmDataBack frm;
+    QCOMPARE(frm.windowTitle(), QStringLiteral("系统备份及恢复"));
+    QCOMPARE(child<QLineEdit>(frm, "edtBackPath")->text(), m_home->filePath("bk"));
+    QVERIFY(child<QRadioButton>(frm, "rbMode2")->isChecked());
+    QCOMPARE(child<QRadioButton>(frm, "rbMode3")->text(), QStringLiteral("每月一号备份"));
+    shot(frm, "TFrmDataBack");
+}
+
+void TestMaintenanceWindows::saveSettingsCreatesTheFolder()
+{
+    const QString folder = m_home->filePath("new/backups");
+    TFrmDataBack frm;
+    child<QLineEdit>(frm, "edtBackPath")->setText(folder);
+    child<QRadioButton>(frm, "rbMode3")->setChecked(true);
+    // Refused creation: nothing saved.
+    m_msg->answers = {AnswerNo};
+    click(frm, "btnOK");
+    QVERIFY(!QFileInfo(folder).isDir());
+    QVERIFY(db().scalar("select F_BakPath from SysInfo").toString() != folder);
+    QCOMPARE(frm.result(), 0);
+    // Accepted: folder, settings file, SysInfo, login state.
+    m_msg->clear();
+    click(frm, "btnOK");
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(db().scalar("select F_BakPath from SysInfo").toString(), folder);
+    QCOMPARE(IniSettings(AppPaths::settingsFile()).readInteger("config", "ibak", -1), 3);
+    QCOMPARE(LoginState::instance().BackupMode, 3);
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("当前软件设置更改成功！"));
+    QCOMPARE(frm.result(), int(QDialog::Accepted));
+}
+
+void TestMaintenanceWindows::twoBackupsOnOneDay()
+{
+    const QString folder = m_home->filePath("bk");
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('A1', '电脑', 0)");
+    TFrmDataBack frm;
+    child<QLineEdit>(frm, "edtBackPath")->setText(folder + "  "); // used trimmed
+    m_msg->answers = {AnswerYes /* create */, AnswerNo /* compact */};
+    click(frm, "btnBackup");
+    const QString file = todayFile(folder);
+    QVERIFY2(QFileInfo(file).size() > 0, qPrintable(m_msg->texts().join("|")));
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("数据备份成功！"));
+    QVERIFY(m_msg->texts().contains(QStringLiteral("是否需要压缩当前数据库！")));
+
+    // The second backup of the day asks; No keeps the first file.
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('B1', '打印机', 0)");
+    const QByteArray first = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    m_msg->clear();
+    m_msg->answers = {AnswerNo};
+    click(frm, "btnBackup");
+    QCOMPARE(m_msg->messages.size(), 1);
+    QCOMPARE(m_msg->messages.first().kind, int(MsgQuestion));
+    QCOMPARE(m_msg->messages.first().text, QStringLiteral("备份文件 \"%1\" 已经存在，\r真的要复盖当前备份吗？")
+                                               .arg(QDir::toNativeSeparators(file)));
+    QFile f1(file);
+    QVERIFY(f1.open(QIODevice::ReadOnly));
+    QCOMPARE(f1.readAll(), first);
+    // Yes replaces it (compaction too this time).
+    m_msg->clear();
+    m_msg->answers = {AnswerYes, AnswerYes};
+    click(frm, "btnBackup");
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("数据备份成功！"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    QCOMPARE(count("select count(*) from LogRec where F_OperType like '备份数据%'"), 2);
+}
+
+void TestMaintenanceWindows::restoreNeedsTheCodeAndRestores()
+{
+    const QString folder = m_home->filePath("bk");
+    QDir().mkpath(folder);
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('A1', '电脑', 0)");
+    const QString file = folder + "/saved.back";
+    QString error;
+    QVERIFY2(Backup::backupTo(db(), file, &error), qPrintable(error));
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('B1', '打印机', 0)");
+
+    TFrmDataBack frm;
+    child<QLineEdit>(frm, "edtBackPath")->setText(folder);
+    // A wrong code.
+    m_prompts->answers = {"123456"};
+    click(frm, "btnRestore");
+    QCOMPARE(m_prompts->calls.last().caption, QStringLiteral("密码提示"));
+    QCOMPARE(m_prompts->calls.last().label, QStringLiteral("请输入恢复密码"));
+    QCOMPARE(m_msg->texts(), QStringList{"对不起,恢复密码错误，你没有恢复数据的权限！"});
+    QVERIFY(m_files->calls.isEmpty());
+    // The right code, the file, Yes to the warning, No to the restart.
+    m_msg->clear();
+    m_prompts->answers = {TFrmDataBack::restoreCode()};
+    m_files->answers = {file};
+    m_msg->answers = {AnswerYes, AnswerNo};
+    click(frm, "btnRestore");
+    QCOMPARE(m_files->calls.last().folder, folder);
+    QCOMPARE(m_files->calls.last().filter, QStringLiteral("备份文件 (*.back);;所有文件 (*)"));
+    QCOMPARE(m_msg->texts(), QStringList({"此操作将使上次备份以来的所有数据丢失，是否继续？", "数据恢复成功,重新启动当前程序吗？"}));
+    QCOMPARE(count("select count(*) from t_Assets"), 1);
+    QCOMPARE(db().scalar("select F_code from t_Assets").toString(), QStringLiteral("A1"));
+    QCOMPARE(count("select count(*) from LogRec where F_OperType like '恢复数据%'"), 1);
+    QVERIFY(child<QPushButton>(frm, "btnRestore")->isEnabled());
+    QCOMPARE(frm.windowTitle(), QStringLiteral("系统备份及恢复"));
+    // No to the warning changes nothing.
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('C1', '桌子', 0)");
+    m_prompts->answers = {TFrmDataBack::restoreCode()};
+    m_files->answers = {file};
+    m_msg->answers = {AnswerNo};
+    click(frm, "btnRestore");
+    QCOMPARE(count("select count(*) from t_Assets"), 2);
+}
+
+void TestMaintenanceWindows::restoreRefusesAFileThatIsNotOurs()
+{
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('A1', '电脑', 0)");
+    const QString file = m_home->filePath("notes.txt");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("这不是备份");
+    f.close();
+    TFrmDataBack frm;
+    m_prompts->answers = {TFrmDataBack::restoreCode()};
+    m_files->answers = {file};
+    m_msg->answers = {AnswerYes};
+    click(frm, "btnRestore");
+    QVERIFY(m_msg->texts().last().startsWith(QStringLiteral("恢复失败！")));
+    QCOMPARE(m_msg->messages.last().kind, int(MsgError));
+    QCOMPARE(count("select count(*) from t_Assets"), 1);
+    QVERIFY(child<QPushButton>(frm, "btnRestore")->isEnabled());
+}
+
+void TestMaintenanceWindows::folderPickerReturnsTheChosenFolder()
+{
+    const QString a = m_home->filePath("a"), b = m_home->filePath("b");
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    {
+        TDlgSelectPath dlg("  " + a + " ");
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("选择文件路径"));
+        QCOMPARE(dlg.chosenFolder(), a);
+        shot(dlg, "TDlgSelectPath");
+    }
+    TFrmDataBack frm;
+    child<QLineEdit>(frm, "edtBackPath")->setText(a);
+    TDlgSelectPath::setRunner([&](TDlgSelectPath *d) {
+        d->selectFolder(b);
+        return int(QDialog::Accepted);
+    });
+    child<QAbstractButton>(frm, "btnSelectPath")->click();
+    QCOMPARE(child<QLineEdit>(frm, "edtBackPath")->text(), b);
+    TDlgSelectPath::setRunner([&](TDlgSelectPath *d) {
+        d->selectFolder(a);
+        return int(QDialog::Rejected);
+    });
+    child<QAbstractButton>(frm, "btnSelectPath")->click();
+    QCOMPARE(child<QLineEdit>(frm, "edtBackPath")->text(), b);
+}
+
+void TestMaintenanceWindows::clearingTicksAndClears()
+{
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('A1', '电脑', 0)");
+    db().exec("insert into t_code(F_type, F_name) values('dept', '财务部')");
+    TFrmDataClear frm;
+    QCOMPARE(frm.windowTitle(), QStringLiteral("数据清理"));
+    QVERIFY(frm.ticked().isEmpty());
+    // The register takes the six record boxes along, not the last three.
+    frm.box(DataClearStore::Assets)->setChecked(true);
+    QCOMPARE(frm.ticked().size(), 7);
+    QVERIFY(!frm.box(DataClearStore::Documents)->isChecked());
+    frm.box(DataClearStore::Assets)->setChecked(false);
+    QVERIFY(frm.ticked().isEmpty());
+    click(frm, "btnAll");
+    QCOMPARE(frm.ticked().size(), 10);
+    click(frm, "btnNone");
+    QVERIFY(frm.ticked().isEmpty());
+    shot(frm, "TFrmDataClear");
+
+    frm.box(DataClearStore::Assets)->setChecked(true);
+    // No to the question: nothing happens.
+    m_msg->answers = {AnswerNo};
+    click(frm, "btnOK");
+    QCOMPARE(count("select count(*) from t_Assets"), 1);
+    // Yes, and yes to the backup offered before.
+    m_msg->clear();
+    m_msg->answers = {AnswerYes, AnswerYes, AnswerYes /* create the backup folder */};
+    db().exec("update SysInfo set F_BakPath = ?", {m_home->filePath("bk")});
+    click(frm, "btnOK");
+    QCOMPARE(m_msg->messages.first().text,
+             QStringLiteral("数据清理，将删除所有列表框所选中的所有数据表的数据，\r建议您在清理之前，备份当前数据，真的要清除当前数据吗？"));
+    QVERIFY(QFileInfo(todayFile(m_home->filePath("bk"))).size() > 0);
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("数据清理成功！"));
+    QCOMPARE(count("select count(*) from t_Assets"), 0);
+    QCOMPARE(count("select count(*) from t_code"), 1);
+    QCOMPARE(count("select count(*) from LogRec where F_OperType like '数据清理%'"), 1);
+}
+
+void TestMaintenanceWindows::clearingFailureRollsBack()
+{
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('A1', '电脑', 0)");
+    db().exec("drop table t_ZYrec");
+    TFrmDataClear frm;
+    frm.box(DataClearStore::Assets)->setChecked(true);
+    m_msg->answers = {AnswerYes, AnswerNo};
+    click(frm, "btnOK");
+    QVERIFY(m_msg->texts().last().startsWith(QStringLiteral("操作失败，请检查连接...")));
+    QCOMPARE(m_msg->messages.last().kind, int(MsgError));
+    QCOMPARE(count("select count(*) from t_Assets"), 1);
+}
+
+void TestMaintenanceWindows::importWizardRunsThroughTheFourPages()
+{
+    TfrmExcelImport frm;
+    QCOMPARE(frm.windowTitle(), QStringLiteral("Excel 数据导入"));
+    QCOMPARE(frm.step(), 0);
+    QVERIFY(!child<QPushButton>(frm, "btnPrior")->isEnabled());
+    // The sample workbook is put beside the program, and its headings are the mapping's.
+    QCOMPARE(child<QLineEdit>(frm, "edtSample")->text(), TfrmExcelImport::samplePath());
+    SheetTable sample;
+    QString error;
+    QVERIFY2(SheetReader::readSheet(TfrmExcelImport::samplePath(), QString(), &sample, &error), qPrintable(error));
+    QStringList mapped;
+    QSqlQuery q = db().exec("select F_Field from cfg_import where F_tablename = 't_Assets' and F_iFlag = 1 order by F_ID");
+    while (q.next())
+        mapped << q.value(0).toString();
+    QCOMPARE(sample.headings, mapped);
+
+    m_files->answers = {fixture("assets.xlsx")};
+    click(frm, "btnOpenFile");
+    QCOMPARE(m_files->calls.last().title, QStringLiteral("请选择excel源文件"));
+    shot(frm, "TfrmExcelImport-0");
+    click(frm, "btnNext");
+    QCOMPARE(frm.step(), 1);
+    QCOMPARE(child<QComboBox>(frm, "cbbTable")->currentText(), QStringLiteral("assets"));
+    QCOMPARE(child<QTableView>(frm, "gridSheet")->model()->rowCount(), 4);
+    shot(frm, "TfrmExcelImport-1");
+
+    click(frm, "btnNext");
+    QCOMPARE(frm.step(), 2);
+    QCOMPARE(frm.mappingHeadings().value(0), QStringLiteral("编码"));
+    QVERIFY(frm.missingHeadings().contains(QStringLiteral("制造厂家")));
+    const int factory = int(mapped.indexOf("制造厂家"));
+    QCOMPARE(frm.mappingHeadings().value(factory), QString());
+    QVERIFY(child<QLabel>(frm, "lblMissing")->text().contains("制造厂家"));
+    shot(frm, "TfrmExcelImport-2");
+
+    click(frm, "btnNext");
+    QCOMPARE(frm.step(), 3);
+    QCOMPARE(child<QPushButton>(frm, "btnNext")->text(), QStringLiteral("完成"));
+    PreviewModel *preview = frm.previewModel();
+    QCOMPARE(preview->rowCount(), 4);
+    QCOMPARE(preview->data(preview->index(0, 0)).toString(), QStringLiteral("00123"));
+    auto *grid = child<QTableView>(frm, "gridPreview");
+    const int dept = int(mapped.indexOf("使用部门"));
+    // Batch edit without selected rows: the hint.
+    grid->setCurrentIndex(preview->index(0, dept));
+    grid->clearSelection();
+    grid->actions().at(0)->trigger();
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("请选中要更新的行，前面的固定行显示为箭头，\r表示选中行！"));
+    // Rows 1 and 2 get the department typed in the value prompt.
+    grid->selectRow(0);
+    grid->selectionModel()->select(preview->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->selectionModel()->setCurrentIndex(preview->index(1, dept), QItemSelectionModel::NoUpdate);
+    m_prompts->answers = {"信息部"};
+    grid->actions().at(0)->trigger();
+    QCOMPARE(m_prompts->calls.last().initial, QStringLiteral("F_useDept"));
+    QCOMPARE(preview->data(preview->index(0, dept)).toString(), QStringLiteral("信息部"));
+    QCOMPARE(preview->data(preview->index(1, dept)).toString(), QStringLiteral("信息部"));
+    // A number column refuses a text that is no number.
+    const int price = int(mapped.indexOf("单价"));
+    QVERIFY(!preview->setData(preview->index(0, price), "很贵"));
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("字段“单价”出错，导入失败！"));
+    QCOMPARE(preview->data(preview->index(0, price)).toString(), QStringLiteral("3500.5"));
+    // Delete the last row (ZC004), after the question.
+    grid->selectRow(3);
+    m_msg->answers = {AnswerYes};
+    grid->actions().at(1)->trigger();
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("真的要删除当前选中的多行数据吗？"));
+    QCOMPARE(preview->rowCount(), 3);
+    shot(frm, "TfrmExcelImport-3");
+    QCOMPARE(count("select count(*) from t_Assets"), 0); // nothing before 完成
+
+    click(frm, "btnNext");
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("导入非常成功，请检查资料表核对！"));
+    QCOMPARE(frm.result(), int(QDialog::Accepted));
+    // The remark-only row went with the clean-up.
+    QCOMPARE(count("select count(*) from t_Assets"), 2);
+    QCOMPARE(count("select count(*) from t_Assets where F_useDept = '信息部'"), 2);
+    QCOMPARE(count("select count(*) from t_Assets where F_mainID = F_ID and F_EndValue = 0"), 2);
+    QCOMPARE(frm.importedCount(), 2);
+    QCOMPARE(count("select count(*) from LogRec where F_OperType like '导入资产%'"), 1);
+}
+
+void TestMaintenanceWindows::importWizardStopsAtTheFailingRow()
+{
+    TfrmExcelImport frm;
+    child<QLineEdit>(frm, "edtFile")->setText(fixture("assets-badnumber.csv"));
+    click(frm, "btnNext");
+    click(frm, "btnNext");
+    click(frm, "btnNext");
+    QCOMPARE(frm.step(), 3);
+    QVERIFY(m_msg->texts().last().startsWith(QStringLiteral("字段“原值”出错，导入失败！")));
+    QCOMPARE(frm.failedRow(), 3);
+    QCOMPARE(frm.previewModel()->rowCount(), 1);
+    QVERIFY(!child<QPushButton>(frm, "btnNext")->isEnabled());
+    // Back to the mapping, 原值 cleared, forward: the whole sheet previews.
+    click(frm, "btnPrior");
+    QCOMPARE(frm.step(), 2);
+    QSqlQuery q = db().exec("select F_Field from cfg_import where F_tablename = 't_Assets' and F_iFlag = 1 order by F_ID");
+    QStringList mapped;
+    while (q.next())
+        mapped << q.value(0).toString();
+    frm.setMappingHeading(int(mapped.indexOf("原值")), QString());
+    click(frm, "btnNext");
+    QCOMPARE(frm.failedRow(), 0);
+    QCOMPARE(frm.previewModel()->rowCount(), 4);
+    QVERIFY(child<QPushButton>(frm, "btnNext")->isEnabled());
+    QCOMPARE(count("select count(*) from t_Assets"), 0);
+}
+
+void TestMaintenanceWindows::importWizardStaysOnAMissingFile()
+{
+    TfrmExcelImport frm;
+    child<QLineEdit>(frm, "edtFile")->setText(m_home->filePath("nothing.xls"));
+    click(frm, "btnNext");
+    QCOMPARE(frm.step(), 0);
+    QVERIFY(m_msg->texts().last().startsWith(QStringLiteral("请选择要导入的excel源文件！")));
+    // An unreadable workbook too.
+    const QString bad = m_home->filePath("bad.xlsx");
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 broken");
+    f.close();
+    child<QLineEdit>(frm, "edtFile")->setText(bad);
+    click(frm, "btnNext");
+    QCOMPARE(frm.step(), 0);
+    QFile::remove(TfrmExcelImport::samplePath());
+    click(frm, "btnOpenSample");
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("例子Excel文件不存在，请检查！"));
+}
+
+// With the real message boxes: Enter on the question of a restore, a clearing
+// or an overwrite answers No.
+void TestMaintenanceWindows::destructiveQuestionsDefaultToNo()
+{
+    MessageService::install(nullptr);
+    QString shownText;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shownText = box->text();
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    poll.start();
+    QCOMPARE(AskDestructive(QStringLiteral("此操作将使上次备份以来的所有数据丢失，是否继续？")), int(AnswerNo));
+    poll.stop();
+    QCOMPARE(shownText, QStringLiteral("此操作将使上次备份以来的所有数据丢失，是否继续？"));
+    MessageService::install(m_msg);
+}
+
+QTEST_MAIN(TestMaintenanceWindows)
+#include "tst_maintenancewindows.moc"
