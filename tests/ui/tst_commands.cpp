@@ -5,6 +5,7 @@
 
 #include "core/AppPaths.h"
 #include "ui/app/CommandSetup.h"
+#include "ui/common/DataGrid.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/TdmData.h"
@@ -15,6 +16,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -29,6 +34,9 @@ private slots:
     void cleanup();
     void fileMenuCommandsOpenTheirWindows_data();
     void fileMenuCommandsOpenTheirWindows();
+    void statisticsCommandsOpenTheirWindows_data();
+    void statisticsCommandsOpenTheirWindows();
+    void advancedSearchListsWhatTheDialogSelects();
     void categoryCommandReloadsTheTree();
     void reloginOpensTheLoginInChangeMode();
 
@@ -122,6 +130,63 @@ void TestCommands::fileMenuCommandsOpenTheirWindows()
     if (command == 107)
         QCOMPARE(m_data->database()->scalar("select F_OperType from LogRec").toString(),
                  QStringLiteral("操作员日志管理！"));
+}
+
+void TestCommands::statisticsCommandsOpenTheirWindows_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("401") << 401 << "TfrmCltStatCx";
+    QTest::newRow("402") << 402 << "TfrmAssetBGcxtj";
+    QTest::newRow("403") << 403 << "TfrmAssetWXcxtj";
+    QTest::newRow("404") << 404 << "TfrmAssetJYcxtj";
+    QTest::newRow("405") << 405 << "TfrmAssetDetailTJ";
+    QTest::newRow("406") << 406 << "TfrmAssetPJdetailTJ";
+    QTest::newRow("407") << 407 << "TfrmAssetWDdetailTJ";
+}
+
+void TestCommands::statisticsCommandsOpenTheirWindows()
+{
+    fileMenuCommandsOpenTheirWindows();
+}
+
+void TestCommands::advancedSearchListsWhatTheDialogSelects()
+{
+    m_data->database()->exec("insert into t_Assets(F_code, F_name, F_useDept, F_delFlag) values('K-1', '台式电脑', '设备科', 0)");
+    m_data->database()->exec("insert into t_Assets(F_code, F_name, F_useDept, F_delFlag) values('K-2', '打印机', '财务部', 0)");
+    m_data->database()->exec("insert into t_Assets(F_code, F_name, F_useDept, F_delFlag) values('K-3', '旧电脑', '财务部', 1)");
+    auto *button = m_main->findChild<QToolButton *>(QStringLiteral("SpeedButton2"));
+    QVERIFY(button);
+    // Confirmed with "电脑" in the name and "全    部": K-1 and the scrapped K-3.
+    QTimer filler;
+    filler.setInterval(20);
+    QObject::connect(&filler, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        dlg->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("电脑"));
+        for (QRadioButton *b : dlg->findChildren<QRadioButton *>())
+            if (b->text() == QStringLiteral("全    部"))
+                b->setChecked(true);
+        dlg->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    });
+    filler.start();
+    button->click();
+    filler.stop();
+    QVERIFY(button->isChecked());
+    DataGrid *g = m_main->assetGrid();
+    QStringList codes;
+    for (int r = 0; r < g->rowCount(); ++r)
+        codes << g->value(r, "F_code").toString();
+    codes.sort();
+    QCOMPARE(codes, (QStringList{"K-1", "K-3"}));
+    // The list reports print what the advanced search left.
+    QVERIFY(m_main->CurrentAssetFilter().contains(QStringLiteral("F_name like ?")));
+    QVERIFY(!m_main->CurrentAssetFilter().contains(QStringLiteral("电脑")));
+    // Releasing the button restores the ordinary list.
+    button->click();
+    QVERIFY(!button->isChecked());
+    QCOMPARE(g->rowCount(), 2);
 }
 
 void TestCommands::categoryCommandReloadsTheTree()

@@ -20,7 +20,17 @@
 #include "ui/register/TFrmMain.h"
 #include "ui/reports/ReportCommands.h"
 #include "ui/reports/TFrmReportGl.h"
+#include "db/AssetStore.h"
+#include "ui/statistics/TDlgAssetCx.h"
+#include "ui/statistics/TfrmAssetBGcxtj.h"
+#include "ui/statistics/TfrmAssetDetailTJ.h"
+#include "ui/statistics/TfrmAssetJYcxtj.h"
 #include "ui/statistics/TfrmAssetNDzjtj.h"
+#include "ui/statistics/TfrmAssetPJdetailTJ.h"
+#include "ui/statistics/TfrmAssetWDdetailTJ.h"
+#include "ui/statistics/TfrmAssetWXcxtj.h"
+#include "ui/statistics/TfrmAwokeGl.h"
+#include "ui/statistics/TfrmCltStatCx.h"
 #include "ui/statistics/TfrmAssetZjtj.h"
 #include "ui/users/TfrmModPass.h"
 #include "ui/users/TfrmOperGl.h"
@@ -74,6 +84,23 @@ void InstallCommandHandlers()
     // 资产折旧, 固定资产年折旧表
     TFrmMain::setCommandHandler(209, [](TFrmMain *w) { TfrmAssetZjtj::Execute(w); });
     TFrmMain::setCommandHandler(408, [](TFrmMain *w) { TfrmAssetNDzjtj::Execute(w); });
+    // 统计 and the query windows
+    TFrmMain::setCommandHandler(401, [](TFrmMain *w) { TfrmCltStatCx::Execute(w); });
+    TFrmMain::setCommandHandler(402, [](TFrmMain *w) { TfrmAssetBGcxtj::Execute(w); });
+    TFrmMain::setCommandHandler(403, [](TFrmMain *w) { TfrmAssetWXcxtj::Execute(w); });
+    TFrmMain::setCommandHandler(404, [](TFrmMain *w) { TfrmAssetJYcxtj::Execute(w); });
+    TFrmMain::setCommandHandler(405, [](TFrmMain *w) { TfrmAssetDetailTJ::Execute(w); });
+    TFrmMain::setCommandHandler(406, [](TFrmMain *w) { TfrmAssetPJdetailTJ::Execute(w); });
+    TFrmMain::setCommandHandler(407, [](TFrmMain *w) { TfrmAssetWDdetailTJ::Execute(w); });
+    TFrmMain::setCommandHandler(TFrmMain::kReminderHook, [](TFrmMain *w) { TfrmAwokeGl::ShowAtStart(w); });
+    // 高级查找: the dialog's filter becomes the list statement (typed criteria, bound values).
+    TFrmMain::setAdvancedSearch([](QWidget *w) -> QPair<QString, QVariantList> {
+        const std::optional<AssetFilter> filter = TDlgAssetCx::Execute(w);
+        if (!filter)
+            return {};
+        const BoundStatement st = AssetStore::listStatement(*filter);
+        return {st.sql, st.values};
+    });
     // 报表设计 and the six reports of the asset list; the windows' print and design buttons
     TFrmMain::setCommandHandler(302, [](TFrmMain *w) { TFrmReportGl::Execute(w); });
     TFrmMain::setCommandHandler(303, [](TFrmMain *w) { RunMainReport(w, MainReport::Labels); });

@@ -470,6 +470,9 @@ bool TFrmMain::OpenAssetStatement(const QString &sql, const QVariantList &values
     if (!dm || !dm->database())
         return false;
     m_records->markAllClosed();
+    // The reports of the list (by department, by category) print what this statement lists.
+    m_filterSql = sql;
+    m_filterValues = values;
     const bool ok = dm->OpenQuery(sql, values, m_grid);
     if (ok)
         OpenRecordQueries(false);

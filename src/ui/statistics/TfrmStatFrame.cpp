@@ -251,20 +251,25 @@ void TfrmStatFrame::tbExpertClick()
         dm->ExportGridToExcel(DBGridEh1, exportSheetName(), true);
 }
 
-void TfrmStatFrame::runTemplateReport(ReportRequest::Mode mode)
+void TfrmStatFrame::requestReport(const ReportRequest &request)
 {
     const ReportHandler &handler = reportHandlerSlot();
     if (!handler) {
         ShowMess(tr("报表模板的预览与设计功能尚未提供。"), MsgInformation);
         return;
     }
+    handler(request);
+}
+
+void TfrmStatFrame::runTemplateReport(ReportRequest::Mode mode)
+{
     ReportRequest request;
     request.mode = mode;
     request.templateName = reportTemplate();
     request.texts = reportTexts();
     request.data = DBGridEh1;
     request.window = this;
-    handler(request);
+    requestReport(request);
 }
 
 void TfrmStatFrame::btnTypeClick()

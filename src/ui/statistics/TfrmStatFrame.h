@@ -53,6 +53,8 @@ public:
     // Installs the report engine's preview and designer (null removes it).
     static void setReportHandler(ReportHandler handler);
     static bool hasReportHandler();
+    // Hands a request to the installed handler (the user is told when there is none).
+    static void requestReport(const ReportRequest &request);
 
     // The category picker of the category button; by default the category tree in picking
     // mode. Tests replace it (null restores the default).

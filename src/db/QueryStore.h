@@ -1,0 +1,72 @@
+#pragma once
+// The statements of the query and statistics windows: the record queries (repairs, changes,
+// loans, accessories, documents), the filters of the detail statistics, the grouped figures of
+// the category analysis and the due reminders. Every typed text and date is a bound value; a
+// text is matched literally (quotes, '%' and '_' are plain characters).
+#include "db/AssetStore.h"
+
+#include "core/DeptScope.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace toreval {
+
+class Database;
+struct DepreciationRunOptions;
+
+// One condition of a query window, on a column of the statement (qualified names such as
+// "t.F_code" are allowed).
+struct QueryCriterion
+{
+    enum Op : int {
+        StartsWith,     // the column begins with the text
+        Contains,       // the column contains the text
+        EitherContains, // column or column2 contains the text
+        AtLeast,        // column >= the date (yyyy-MM-dd)
+        AtMost,         // column <= the date (yyyy-MM-dd)
+        AssetContains,  // the record's asset (by F_mainID) has column containing the text
+        InCategory,     // the category path itself or a path below it
+    };
+    QString column;
+    Op op = Contains;
+    QVariant value; // a text, or a QDate for AtLeast/AtMost
+    QString column2;
+};
+
+class QueryStore
+{
+public:
+    enum class Records { Repairs, Changes, Loans, Accessories, Documents };
+
+    // The statement of a record query: its fixed head, the department scope on the record's
+    // asset, the criteria in order, then its order.
+    static BoundStatement recordStatement(Records kind, const DeptScope &scope, const QList<QueryCriterion> &criteria);
+
+    // Appends the criteria (on t_Assets columns) to a depreciation run.
+    static void addToRun(DepreciationRunOptions &run, const QList<QueryCriterion> &criteria);
+    // The detail statistics' display: each work-table row with the specification, manufacturer,
+    // national standard code, configuration and manufacture date of every register row of the
+    // same code.
+    static QString detailDisplayStatement();
+
+    // The grouping columns of the category analysis, by the position of the dimension
+    // (positions beyond the seventh group by category).
+    static QString groupColumn(int position);
+    // Sets F_rate = accumulated depreciation / original value for rows with an original value.
+    static void computeRates(Database &db);
+    // The work table grouped by the column of the position.
+    static QString groupedStatement(int position);
+
+    // The due reminders: t_client rows whose reminder date lies from today to `days` days on,
+    // then loans not yet returned whose planned return date lies up to `days` days on or has
+    // passed (negative days), of assets in service within the scope. F_num is the number of days.
+    static BoundStatement reminderStatement(Database &db, const QDate &today, int days, const DeptScope &scope);
+
+    // The criterion fragment with '?' placeholders and its values (used by the builders).
+    static QString fragment(const QueryCriterion &c, QVariantList *values);
+};
+
+} // namespace toreval
