@@ -146,6 +146,20 @@ QString QueryStore::groupColumn(int position)
     return QLatin1String(columns[position]);
 }
 
+QStringList QueryStore::statDimensions(Database &db)
+{
+    QStringList names;
+    QSqlQuery q = db.exec(QStringLiteral("select f_name from cfg_stat order by F_ID"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+int QueryStore::workTableRows(Database &db)
+{
+    return db.scalar(QStringLiteral("select count(*) from tempZJtj")).toInt();
+}
+
 void QueryStore::computeRates(Database &db)
 {
     db.exec(QStringLiteral("update tempZJtj set F_rate = F_leijiZJ/F_OriginValue where F_OriginValue <> 0"));

@@ -47,7 +47,7 @@ public:
 
     // Appends the criteria (on t_Assets columns) to a depreciation run.
     static void addToRun(DepreciationRunOptions &run, const QList<QueryCriterion> &criteria);
-    // The detail statistics' display: each work-table row with the specification, manufacturer,
+    // The detail statistics' display: each work-table row with the model, manufacturer,
     // national standard code, configuration and manufacture date of every register row of the
     // same code.
     static QString detailDisplayStatement();
@@ -57,6 +57,10 @@ public:
     static QString groupColumn(int position);
     // Sets F_rate = accumulated depreciation / original value for rows with an original value.
     static void computeRates(Database &db);
+    // The names of the analysis dimensions (cfg_stat), in their order.
+    static QStringList statDimensions(Database &db);
+    // The number of rows of the depreciation work table.
+    static int workTableRows(Database &db);
     // The work table grouped by the column of the position.
     static QString groupedStatement(int position);
 

@@ -36,6 +36,11 @@ QString SettingsStore::backupFolder()
     return v.isNull() ? QString() : v.toString();
 }
 
+void SettingsStore::setBackupFolder(const QString &folder)
+{
+    m_db.exec(QStringLiteral("update SysInfo set F_BakPath = ?"), {folder});
+}
+
 QStringList SettingsStore::optionValues()
 {
     QStringList values;

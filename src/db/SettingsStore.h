@@ -37,6 +37,7 @@ public:
     QString companyName();
     // The backup folder of the register (F_BakPath), as stored.
     QString backupFolder();
+    void setBackupFolder(const QString &folder);
 
     // The option values in F_ID order (at most 15). Throws DbError.
     QStringList optionValues();

@@ -16,6 +16,23 @@ inline Database *openDatabase()
     return db && db->isOpen() ? db : nullptr;
 }
 
+// Runs a call of a store on the open connection. A failure shows the message
+// with the engine's reason and returns false.
+template <typename Call>
+bool callStore(const char *caller, const QString &message, Call call)
+{
+    try {
+        Database *db = openDatabase();
+        if (!db)
+            throw DbError(QStringLiteral("数据库未连接"));
+        call(*db);
+        return true;
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QString::fromLatin1(caller), message, e.text());
+        return false;
+    }
+}
+
 // Fills a drop-down list with the names a store reads. A failure shows the
 // data module's message with the engine's reason, and the list keeps its
 // items; empty names are left out; filling sends no change signals.

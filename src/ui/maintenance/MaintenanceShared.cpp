@@ -1,5 +1,7 @@
 #include "MaintenanceShared.h"
 
+#include "db/SettingsStore.h"
+#include "ui/common/StoreAccess.h"
 #include "core/AppPaths.h"
 #include "db/Backup.h"
 #include "ui/common/MessageService.h"
@@ -54,8 +56,8 @@ int AskDestructive(const QString &text, QWidget *parent)
 QString StoredBackupFolder()
 {
     QString folder;
-    if (dmData)
-        folder = dmData->QueryText(QStringLiteral("Select F_BakPath from SysInfo")).trimmed();
+    callStore("StoredBackupFolder", QObject::tr("操作失败，请检查数据连接... "),
+              [&folder](Database &db) { folder = SettingsStore(db).backupFolder().trimmed(); });
     return folder.isEmpty() ? AppPaths::defaultBackupFolder() : folder;
 }
 

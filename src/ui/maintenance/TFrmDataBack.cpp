@@ -1,5 +1,7 @@
 #include "TFrmDataBack.h"
 
+#include "db/SettingsStore.h"
+#include "ui/common/StoreAccess.h"
 #include "MaintenanceShared.h"
 #include "TDlgSelectPath.h"
 
@@ -79,8 +81,8 @@ TFrmDataBack::TFrmDataBack(QWidget *parent) : QDialog(parent)
                                        {"btnClose", tr("关闭"), nullptr}}));
     m_btnRestore = findChild<QPushButton *>(QStringLiteral("btnRestore"));
 
-    if (dmData)
-        m_edtBackPath->setText(dmData->QueryText(QStringLiteral("Select F_BakPath from SysInfo")));
+    callStore("TFrmDataBack", tr("操作失败，请检查数据连接... "),
+              [this](Database &db) { m_edtBackPath->setText(SettingsStore(db).backupFolder()); });
     const int mode = LoginState::instance().BackupMode;
     if (QAbstractButton *b = m_mode->button(mode >= 0 && mode <= 3 ? mode : 0))
         b->setChecked(true);
@@ -124,7 +126,8 @@ void TFrmDataBack::btnOKClick()
     LoginState::instance().BackupMode = mode;
     if (dmData) {
         dmData->settings().writeInteger(QStringLiteral("config"), QStringLiteral("ibak"), mode);
-        if (!dmData->ExecuteStatement(QStringLiteral("update sysInfo set F_bakPath = ?"), {folder}))
+        if (!callStore("TFrmDataBack", tr("操作失败，请检查数据连接... "),
+                       [&folder](Database &db) { SettingsStore(db).setBackupFolder(folder); }))
             return;
     }
     logOperation(tr("修改备份设置：目录 %1，自动备份 %2")

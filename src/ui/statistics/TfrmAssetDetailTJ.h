@@ -1,6 +1,6 @@
 #pragma once
 // "固定资产明细统计列表": the assets matching the card filters, each with its depreciation
-// figures of a chosen month (inclusive boundary) and with its specification, manufacturer,
+// figures of a chosen month (inclusive boundary) and with its model, manufacturer,
 // national standard code, configuration and dates from the register. The filters limit the
 // computation itself; scrapped assets are never computed.
 #include "TfrmQueryFrame.h"

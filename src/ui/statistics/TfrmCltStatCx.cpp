@@ -1,5 +1,6 @@
 #include "TfrmCltStatCx.h"
 
+#include "ui/common/StoreAccess.h"
 #include "TfrmQueryFrame.h"
 #include "TfrmStatFrame.h"
 
@@ -210,9 +211,7 @@ TfrmCltStatCx::TfrmCltStatCx(QWidget *parent) : QDialog(parent)
     TdmData *dm = TdmData::instance();
     if (dm && dm->database()) {
         try {
-            QSqlQuery q = dm->database()->exec(QStringLiteral("select f_name from cfg_stat order by F_ID"));
-            while (q.next())
-                ListBox1->addItem(q.value(0).toString());
+            ListBox1->addItems(QueryStore::statDimensions(*dm->database()));
         } catch (const DbError &e) {
             qWarning("TfrmCltStatCx: %s", qPrintable(e.text()));
         }
@@ -223,7 +222,10 @@ TfrmCltStatCx::TfrmCltStatCx(QWidget *parent) : QDialog(parent)
         m_grid->setColumnDisplayFormat(QStringLiteral("F_rate"), qty);
         for (const char *f : {"F_OriginValue", "F_endValue", "F_leijiZJ", "F_endZJ"})
             m_grid->setColumnDisplayFormat(QLatin1String(f), amount);
-        m_panels[2]->setText(tr("记录总数：") + dm->QueryText(QStringLiteral("select count(*) from tempZJtj ")));
+        int rows = 0;
+        callStore("TfrmCltStatCx", tr("操作失败，请检查数据连接... "),
+                  [&rows](Database &db) { rows = QueryStore::workTableRows(db); });
+        m_panels[2]->setText(tr("记录总数：") + QString::number(rows));
     }
     if (ListBox1->count() > 0)
         ListBox1->setCurrentRow(0);
