@@ -152,15 +152,7 @@ AssetStore::SaveResult AssetStore::save(int id, int mainId, const AssetFields &f
         const QString insert = QStringLiteral("insert into t_Assets(") + columns.join(QLatin1Char(',')) +
                                QStringLiteral(",F_editDate) values(") + marks.join(QLatin1Char(',')) +
                                QStringLiteral(")");
-        int newId = 0;
-        if (m_db.dialect().isSQLite()) {
-            m_db.exec(insert, values);
-            newId = m_db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
-        } else {
-            QSqlQuery q = m_db.exec(insert + QStringLiteral(" returning F_ID"), values);
-            if (q.next())
-                newId = q.value(0).toInt();
-        }
+        const int newId = int(m_db.insertReturningId(insert, values));
         if (newId <= 0)
             throw DbError(QStringLiteral("the new asset got no F_ID"));
         // The link of all the asset's records: its own F_ID, in the same transaction.

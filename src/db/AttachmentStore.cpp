@@ -28,15 +28,7 @@ QVariantList documentValues(const DocumentRecord &r)
 
 int AttachmentStore::insertReturningId(const QString &insert, const QVariantList &values)
 {
-    int id = 0;
-    if (m_db.dialect().isSQLite()) {
-        m_db.exec(insert, values);
-        id = m_db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
-    } else {
-        QSqlQuery q = m_db.exec(insert + QStringLiteral(" returning F_ID"), values);
-        if (q.next())
-            id = q.value(0).toInt();
-    }
+    const int id = int(m_db.insertReturningId(insert, values));
     if (id <= 0)
         throw DbError(QStringLiteral("the new record got no F_ID"));
     return id;

@@ -40,15 +40,7 @@ int PictureStore::add(int mainId, const QString &name, const QString &extension,
     const QString insert = QStringLiteral("insert into T_ImageREC(F_mainID, F_FileName, F_imagePath, F_FileExt, "
                                           "F_SETimage) values(?,?,?,?,?)");
     const QVariantList values{mainId, name, QString(), extension, data};
-    int id = 0;
-    if (m_db.dialect().isSQLite()) {
-        m_db.exec(insert, values);
-        id = m_db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
-    } else {
-        QSqlQuery q = m_db.exec(insert + QStringLiteral(" returning F_ID"), values);
-        if (q.next())
-            id = q.value(0).toInt();
-    }
+    const int id = int(m_db.insertReturningId(insert, values));
     if (id <= 0)
         throw DbError(QStringLiteral("the new picture got no F_ID"));
     tx.commit();
