@@ -515,8 +515,7 @@ void TFrmMain::updateCountLabel()
 
 void TFrmMain::FillItemList(bool run)
 {
-    m_nav->fillItemList();
-    if (run)
+    if (!m_nav->fillItemList() || run)
         RunAssetQuery();
 }
 
