@@ -259,13 +259,81 @@ void PictureList::schedulePump()
     });
 }
 
-// Reads the data of the next pictures (one row at a time, on this thread: the connection
-// belongs to it) and draws their tiles on worker threads.
+namespace {
+
+// A picture's data read on a worker thread, on a connection of that task's own, with its tile.
+struct WorkerTile
+{
+    bool read = false; // false: the worker could not read it; the GUI thread reads it then
+    qint64 size = 0;
+    QImage tile;
+};
+
+// True when another thread can open its own connection to the database (not an in-memory one).
+bool openableElsewhere(const ConnectionSpec &spec)
+{
+    if (spec.engine != Engine::SQLite)
+        return true;
+    return !spec.file.isEmpty() && !spec.file.startsWith(QLatin1Char(':')) && QFileInfo::exists(spec.file);
+}
+
+WorkerTile readAndDraw(const ConnectionSpec &spec, int id, const QString &extension, const QColor &face)
+{
+    WorkerTile out;
+    QString error;
+    std::unique_ptr<Database> db = Database::open(spec, &error);
+    if (!db)
+        return out;
+    try {
+        const QByteArray data = PictureStore(*db).data(id);
+        out.read = !data.isEmpty();
+        out.size = data.size();
+        if (out.read)
+            out.tile = PictureList::makeTile(data, extension, face);
+    } catch (const DbError &) {
+        out.read = false;
+    }
+    return out;
+}
+
+} // namespace
+
+// Draws the tiles of the next pictures on worker threads. A picture kept in the database is
+// read there too, on a connection of the worker's own, so that large pictures never hold up
+// the GUI thread; a picture still in its old file (or one a worker could not read) is read
+// here, on this thread's connection.
 void PictureList::pump()
 {
     Database *db = database();
     if (db && m_inFlight < kParallelTiles && !m_queue.isEmpty()) {
         const PictureRow row = m_queue.takeFirst();
+        if (row.dataSize > 0 && !m_readHere.contains(row.id) && openableElsewhere(db->spec())) {
+            ++m_inFlight;
+            const int generation = m_generation;
+            auto *watcher = new QFutureWatcher<WorkerTile>(this);
+            connect(watcher, &QFutureWatcher<WorkerTile>::finished, this, [this, watcher, generation, row] {
+                const WorkerTile result = watcher->result();
+                watcher->deleteLater();
+                --m_inFlight;
+                if (!result.read) {
+                    // Read it on this thread instead, as the first of the queue.
+                    m_readHere.insert(row.id);
+                    if (generation == m_generation)
+                        m_queue.prepend(row);
+                    schedulePump();
+                    return;
+                }
+                for (PictureRow &r : m_rows)
+                    if (r.id == row.id)
+                        r.dataSize = result.size;
+                tileReady(generation, row.id, result.tile);
+            });
+            watcher->setFuture(QtConcurrent::run(&readAndDraw, db->spec(), row.id, row.extension,
+                                                 palette().color(QPalette::Button)));
+            if (m_inFlight < kParallelTiles && !m_queue.isEmpty())
+                schedulePump();
+            return;
+        }
         QByteArray data;
         try {
             PictureStore store(*db);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QRect>
+#include <QSet>
 #include <QVariant>
 
 namespace toreval {
@@ -69,6 +70,7 @@ private:
     int m_inFlight = 0;
     QList<PictureRow> m_rows;
     QList<PictureRow> m_queue;
+    QSet<int> m_readHere; // pictures a worker could not read: read on the GUI thread
     QList<int> m_unreadable;
     bool m_asking = false;
     bool m_pumpScheduled = false;
