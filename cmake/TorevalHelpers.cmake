@@ -1,8 +1,10 @@
 # Source files of a library are every .cpp/.h/.ui below its folders, so adding a
 # file never needs an edit of a CMakeLists.txt. EXCLUDE names folders (below the
 # given ones) that belong to another library.
+# FORBID: a regular expression on the #include lines of the library's sources; a source
+# including such a header (a header of a layer above it) stops the configuration.
 function(toreval_library name)
-  cmake_parse_arguments(L "" "" "DIRS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "" "FORBID" "DIRS;EXCLUDE" ${ARGN})
   set(_src)
   foreach(_d ${L_DIRS})
     file(GLOB_RECURSE _found CONFIGURE_DEPENDS
@@ -12,6 +14,16 @@ function(toreval_library name)
   foreach(_x ${L_EXCLUDE})
     list(FILTER _src EXCLUDE REGEX "^${_x}/")
   endforeach()
+  if(L_FORBID)
+    foreach(_f ${_src})
+      if(_f MATCHES "\\.(cpp|h)$")
+        file(STRINGS ${_f} _bad REGEX "^#include \"(${L_FORBID})")
+        if(_bad)
+          message(FATAL_ERROR "${_f} of ${name} includes a header of a layer above it: ${_bad}")
+        endif()
+      endif()
+    endforeach()
+  endif()
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
 endfunction()
