@@ -743,7 +743,7 @@ void DataGrid::saveLayout()
 
 // A column too narrow for its sum or for the texts of the first rows is widened (never narrowed),
 // so that no sum is cut off; a text column grows at most to kMaxTextWidth.
-void DataGrid::widenColumnsToContents()
+void DataGrid::widenColumnsToContents(bool footersOnly)
 {
     constexpr int kSampleRows = 200;
     constexpr int kMaxTextWidth = 320;
@@ -757,8 +757,10 @@ void DataGrid::widenColumnsToContents()
         if (!isColumnVisible(pos))
             continue;
         const GridColumn c = column(pos);
+        if (footersOnly && c.footerType != GridColumn::FooterSum)
+            continue;
         int cells = 0;
-        for (int row = 0; row < sample; ++row)
+        for (int row = 0; row < (footersOnly ? 0 : sample); ++row)
             cells = qMax(cells, cellMetrics.horizontalAdvance(displayText(row, pos)));
         if (c.footerType != GridColumn::FooterSum)
             cells = qMin(cells + kPadding, kMaxTextWidth) - kPadding;

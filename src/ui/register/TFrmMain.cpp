@@ -511,6 +511,9 @@ void TFrmMain::updateCountLabel()
     }
     const int n = m_grid->isOpen() ? m_grid->rowCount() : 0;
     m_lblCount->setText(tr("资产总数：%1 条").arg(n));
+    // The footer's sums are never cut off.
+    if (n > 0)
+        m_grid->widenColumnsToContents(true);
 }
 
 void TFrmMain::FillItemList(bool run)
