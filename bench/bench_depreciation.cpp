@@ -1,5 +1,5 @@
 // Monthly and annual depreciation on a generated register of 100,000 and 1,000,000 assets, on
-// SQLite and (with --pg) on PostgreSQL, four ways each:
+// SQLite and (with --pg) on PostgreSQL:
 //   (a) statements: a work table of the full width filled by an insert-select that computes the
 //       month counts in SQL, the straight-line, sum-of-the-years'-digits and fully-depreciated
 //       rules as update statements, then double-declining-balance rows (monthly) or every row
@@ -11,7 +11,8 @@
 //       department), the floor of the earlier engine;
 //   (e) the command line's CSV (WriteMonthDepreciationCsv / WriteYearDepreciationCsv) to
 //       /dev/null, straight from the computation in code order;
-//   (v) reading the view as the window's footer does: row count and sums of the figures.
+//   (v) reading the view as the window's footer does: row count and sums of the figures;
+//   (w) the window's first page from the view, and (w0) from a full-width table, for comparison.
 // Prints the lowest wall and the lowest CPU time of --repeat interleaved rounds (the machine may
 // be shared: CPU time is the steadier figure; on PostgreSQL the server's time is not in this
 // process's CPU time, so compare wall times there) and the ratios a/b, b/c and e/b.
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -121,6 +123,16 @@ void createStatementTables(Database &db)
     }
 }
 
+// The display query walked while rows are written back: the whole result is fetched first (a
+// forward-only query on PostgreSQL streams its rows and ends when another statement runs).
+QSqlQuery walk(Database &db, const QString &sql)
+{
+    QSqlQuery q(db.handle());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text(), sql);
+    return q;
+}
+
 // (a) monthly: the statements, then the double-declining-balance rows one at a time.
 qint64 monthByStatements(Database &db, const QDate &month)
 {
@@ -158,7 +170,7 @@ qint64 monthByStatements(Database &db, const QDate &month)
     db.exec(QStringLiteral("update stmtZJtj set F_endZJ = F_OriginValue - F_leijiZJ"));
 
     // The walk over the display query; each double-declining-balance row is written back at once.
-    QSqlQuery rows = db.exec(QStringLiteral("select * from stmtZJtj where (1=1) order by F_code"));
+    QSqlQuery rows = walk(db, QStringLiteral("select * from stmtZJtj where (1=1) order by F_code"));
     const QSqlRecord rec = rows.record();
     const int cId = rec.indexOf("F_ID"), cMethod = rec.indexOf("F_method"), cN = rec.indexOf("F_useYears"),
               cK = rec.indexOf("F_curYears"), cU = rec.indexOf("F_useMonths"), cM = rec.indexOf("F_curMonths"),
@@ -213,7 +225,7 @@ qint64 yearByStatements(Database &db, int year)
                 + selection,
             values);
 
-    QSqlQuery rows = db.exec(QStringLiteral("select * from stmtNDzjtj where (1=1) order by F_code"));
+    QSqlQuery rows = walk(db, QStringLiteral("select * from stmtNDzjtj where (1=1) order by F_code"));
     const QSqlRecord rec = rows.record();
     const int cId = rec.indexOf("F_ID"), cMethod = rec.indexOf("F_method"), cN = rec.indexOf("F_useYears"),
               cU = rec.indexOf("F_useMonths"), cP = rec.indexOf("F_OriginValue"), cS = rec.indexOf("F_endValue"),
@@ -296,47 +308,6 @@ qint64 viewSums(Database &db, const QString &view, const QStringList &columns)
     for (const QString &c : columns)
         sums << QStringLiteral("sum(%1)").arg(c);
     return db.scalar(QStringLiteral("select count(*), %1 from %2").arg(sums.join(','), view)).toLongLong();
-}
-
-// (e) the command line's CSV, written to /dev/null.
-qint64 csvOut(Database &db, bool year)
-{
-    QFile sink(QStringLiteral("/dev/null"));
-    if (!sink.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("cannot open /dev/null"));
-    return year ? WriteYearDepreciationCsv(db, StatYear, DepreciationRunOptions::forAnnual(), sink)
-                : WriteMonthDepreciationCsv(db, StatMonth, DepreciationRunOptions::forStatistics(), sink);
-}
-
-// (v) the footer's read of a view: row count and the sums of its figures.
-qint64 viewSums(Database &db, const QString &view, const QStringList &columns)
-{
-    QStringList sums;
-    for (const QString &c : columns)
-        sums << QStringLiteral("sum(%1)").arg(c);
-    return db.scalar(QStringLiteral("select count(*), %1 from %2").arg(sums.join(','), view)).toLongLong();
-}
-
-// The same read through QtSql (values as QVariant), for comparison.
-qint64 scanQtSql(Database &db, const DepreciationRunOptions &options)
-{
-    QVariantList values;
-    const QString condition = depreciationSelection(options, &values);
-    QSqlQuery q = db.exec(QStringLiteral("select F_ID,F_code,F_name,F_type,F_useDept,F_begDate,F_OriginValue,"
-                                         "F_EndValue,F_Method,F_UseYears from t_Assets where ")
-                              + condition,
-                          values);
-    qint64 rows = 0;
-    double sum = 0;
-    while (q.next()) {
-        ++rows;
-        for (int c = 0; c < 10; ++c)
-            sum += q.value(c).isNull() ? 0 : 1;
-        sum += q.value(6).toDouble();
-    }
-    if (sum == -1.0)
-        std::puts("");
-    return rows;
 }
 
 // Row count and sums of a work table's figures, to check that (a) and (b) agree.
@@ -459,6 +430,11 @@ void runOn(const char *engine, Database &db, qint64 n, int repeat)
     auto plain = Schema::openPrepared(db.spec(), &error);
     if (!plain)
         throw DbError(QStringLiteral("cannot open: ") + error);
+    // SQLite: the statements way keeps its work tables in the default temporary store (a file once
+    // the page cache is full), as the statement pipeline always had them; the setting drops the
+    // connection's temporary tables, so it comes before they are made.
+    if (plain->engine() == Engine::SQLite)
+        plain->exec(QStringLiteral("pragma temp_store = default"));
     createStatementTables(*plain);
     const QStringList monthFigures = {"F_curZJ", "F_leijiZJ", "F_endZJ"};
     QStringList yearFigures;

@@ -11,7 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace toreval {
 
@@ -28,28 +30,25 @@ const QStringList &sourceColumns()
     return c;
 }
 
-// Columns of tempZJcalc written by a monthly run; F_extended only by the extended form.
-enum MonthTargetColumn { DstMainId, DstCurMonths, DstCurZJ, DstLeijiZJ, DstEndZJ, DstExtended };
+// Columns of tempZJcalc written by a monthly run, the whole numbers first.
+enum MonthTargetColumn { DstMainId, DstCurMonths, DstExtended, DstCurZJ, DstLeijiZJ, DstEndZJ };
+constexpr int MonthIntegerColumns = 3;
 
-QStringList monthTargetColumns(bool extended)
+QStringList monthTargetColumns()
 {
-    QStringList c = {QStringLiteral("F_mainID"), QStringLiteral("F_curMonths"), QStringLiteral("F_curZJ"),
-                     QStringLiteral("F_leijiZJ"), QStringLiteral("F_endZJ")};
-    if (extended)
-        c << QStringLiteral("F_extended");
-    return c;
+    return {QStringLiteral("F_mainID"), QStringLiteral("F_curMonths"), QStringLiteral("F_extended"),
+            QStringLiteral("F_curZJ"),  QStringLiteral("F_leijiZJ"),   QStringLiteral("F_endZJ")};
 }
 
-// Columns of tempNDcalc: F_mainID, F_1..F_12, F_NDzj.
+// Columns of tempNDcalc: F_mainID, F_1..F_12. The view adds them up to F_NDzj in the order of
+// the computation, month 1 first, so that the total is the same double.
 constexpr int YearMonth1 = 1;
-constexpr int YearTotal = 13;
 
 QStringList yearTargetColumns()
 {
     QStringList c = {QStringLiteral("F_mainID")};
     for (int i = 1; i <= 12; ++i)
         c << QStringLiteral("F_%1").arg(i);
-    c << QStringLiteral("F_NDzj");
     return c;
 }
 
@@ -67,7 +66,27 @@ int placeholderCount(const QString &sql)
     return count;
 }
 
-DepreciationAsset assetOf(BulkReader &r)
+// The method of each distinct method text, decided once: a register holds a handful of them.
+class MethodCache
+{
+public:
+    DepreciationMethod of(const QString &text)
+    {
+        if (!m_valid || text != m_text) {
+            m_text = text;
+            m_method = depreciationMethodOf(text);
+            m_valid = true;
+        }
+        return m_method;
+    }
+
+private:
+    QString m_text;
+    DepreciationMethod m_method = DepreciationMethod::Unrecognised;
+    bool m_valid = false;
+};
+
+DepreciationAsset assetOf(BulkReader &r, MethodCache &methods)
 {
     DepreciationAsset a;
     a.F_begDate = r.toDate(SrcBegDate);
@@ -75,6 +94,7 @@ DepreciationAsset assetOf(BulkReader &r)
     a.F_endValue = r.toDouble(SrcEndValue);
     a.F_method = r.toSharedString(SrcMethod);
     a.F_useYears = int(r.toInt(SrcUseYears));
+    a.knownMethod = methods.of(a.F_method);
     return a;
 }
 
@@ -89,6 +109,106 @@ void prepareWorkDatabase(Database &db)
         return;
     db.exec(QStringLiteral("pragma temp.journal_mode = memory"));
     db.exec(QStringLiteral("pragma temp.cache_size = -131072"));
+}
+
+// PostgreSQL: the computed rows go to the server as one array per column, many thousand rows in
+// one statement ("insert ... select * from unnest($1::bigint[], ...)"), instead of a statement
+// of a few hundred rows with a bound value for every cell. Only whole numbers, doubles and NULL.
+class PgArrayWriter final : public BulkWriter
+{
+public:
+    enum class Kind { Integer, Double };
+    static constexpr int RowsPerStatement = 20000;
+
+    PgArrayWriter(Database &db, const QString &table, const QStringList &columns, const QList<Kind> &kinds)
+        : BulkWriter(int(columns.size()), RowsPerStatement), m_db(db),
+          m_cells(size_t(RowsPerStatement) * size_t(columns.size()))
+    {
+        QStringList arrays;
+        for (const Kind k : kinds)
+            arrays << (k == Kind::Integer ? QStringLiteral("cast(? as bigint[])")
+                                          : QStringLiteral("cast(? as double precision[])"));
+        m_sql = QStringLiteral("insert into %1(%2) select * from unnest(%3)")
+                    .arg(table, columns.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
+    }
+
+    void setNull(int c) override { cell(c) = Cell{}; }
+    void setInt(int c, qint64 v) override { cell(c) = Cell{Cell::Int, v, 0}; }
+    void setDouble(int c, double v) override { cell(c) = Cell{Cell::Dbl, 0, v}; }
+    void setText(int, const QString &) override { unsupported(); }
+    void setUtf8(int, QByteArrayView) override { unsupported(); }
+    void setDate(int, const QDate &) override { unsupported(); }
+    void setValue(int, const QVariant &) override { unsupported(); }
+    void copy(int, const BulkReader &, int) override { unsupported(); }
+
+protected:
+    void flush(int rows) override
+    {
+        QVariantList arrays;
+        QByteArray text;
+        for (int c = 0; c < columnCount(); ++c) {
+            text.clear();
+            text.reserve(rows * 20);
+            text.append('{');
+            for (int r = 0; r < rows; ++r) {
+                Cell &x = m_cells[size_t(r) * size_t(columnCount()) + size_t(c)];
+                if (r > 0)
+                    text.append(',');
+                if (x.kind == Cell::Int)
+                    text.append(QByteArray::number(x.i));
+                else if (x.kind == Cell::Dbl)
+                    text.append(doubleText(x.d));
+                else
+                    text.append("NULL");
+                x = Cell{};
+            }
+            text.append('}');
+            arrays << QString::fromLatin1(text);
+        }
+        m_db.exec(m_sql, arrays);
+    }
+
+private:
+    struct Cell
+    {
+        enum Kind { Null, Int, Dbl } kind = Null;
+        qint64 i = 0;
+        double d = 0;
+    };
+
+    // The shortest text that reads back to the same double; the server's names for the rest.
+    static QByteArray doubleText(double d)
+    {
+        if (std::isnan(d))
+            return QByteArrayLiteral("NaN");
+        if (std::isinf(d))
+            return d > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity");
+        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+
+    [[noreturn]] static void unsupported()
+    {
+        throw DbError(QStringLiteral("PgArrayWriter writes numbers only"));
+    }
+
+    Cell &cell(int c) { return m_cells[size_t(currentRow()) * size_t(columnCount()) + size_t(c)]; }
+
+    Database &m_db;
+    std::vector<Cell> m_cells;
+    QString m_sql;
+};
+
+// The writer of a run's computed figures: the bulk writer on SQLite, arrays on PostgreSQL.
+// `integers` is the number of leading whole-number columns; the rest are doubles.
+std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, const QStringList &columns,
+                                         int integers)
+{
+    if (db.engine() != Engine::PostgreSQL)
+        return BulkWriter::open(db, table, columns);
+    QList<PgArrayWriter::Kind> kinds;
+    for (int i = 0; i < columns.size(); ++i)
+        kinds << (i < integers ? PgArrayWriter::Kind::Integer : PgArrayWriter::Kind::Double);
+    return std::make_unique<PgArrayWriter>(db, table, columns, kinds);
 }
 
 // The selected assets in the order of their code (then F_ID), with the three texts of a listing
@@ -160,12 +280,13 @@ private:
         return text ? QByteArrayView(text, sqlite3_column_bytes(s, c)) : QByteArrayView();
     }
 
-    // The method texts repeat: the last one is decoded again only when it changes.
+    // The method texts repeat: the last one is decoded and decided again only when it changes.
     const QString &methodText(QByteArrayView bytes)
     {
-        if (bytes != QByteArrayView(m_methodBytes)) {
+        if (!m_asset.knownMethod || bytes != QByteArrayView(m_methodBytes)) {
             m_methodBytes = bytes.toByteArray();
             m_method = QString::fromUtf8(m_methodBytes);
+            m_asset.knownMethod = depreciationMethodOf(m_method);
         }
         return m_method;
     }
@@ -325,9 +446,10 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
     qint64 rows = 0;
     {
         auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
-        auto writer = BulkWriter::open(db, QStringLiteral("tempZJcalc"), monthTargetColumns(extended));
+        MethodCache methods;
+        auto writer = figureWriter(db, QStringLiteral("tempZJcalc"), monthTargetColumns(), MonthIntegerColumns);
         while (reader->next()) {
-            const MonthDepreciation m = computeMonth(assetOf(*reader), statMonth, options.boundary);
+            const MonthDepreciation m = computeMonth(assetOf(*reader, methods), statMonth, options.boundary);
             if (!m.selected)
                 continue;
             BulkWriter &w = *writer;
@@ -337,7 +459,7 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
             w.set(DstLeijiZJ, m.F_leijiZJ);
             w.set(DstEndZJ, m.F_endZJ);
             if (extended)
-                w.setInt(DstExtended, 1);
+                w.setInt(DstExtended, 1); // otherwise NULL: the view shows no extended columns
             w.endRow();
         }
         writer->finish();
@@ -360,16 +482,16 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
     qint64 rows = 0;
     {
         auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
-        auto writer = BulkWriter::open(db, QStringLiteral("tempNDcalc"), yearTargetColumns());
+        MethodCache methods;
+        auto writer = figureWriter(db, QStringLiteral("tempNDcalc"), yearTargetColumns(), 1);
         while (reader->next()) {
-            const YearDepreciation y = computeYear(assetOf(*reader), year, options.boundary);
+            const YearDepreciation y = computeYear(assetOf(*reader, methods), year, options.boundary);
             if (!y.selected)
                 continue;
             BulkWriter &w = *writer;
             w.setInt(0, reader->toInt(SrcId));
             for (int i = 0; i < 12; ++i)
                 w.set(YearMonth1 + i, y.monthZJ[size_t(i)]);
-            w.set(YearTotal, y.F_NDzj);
             w.endRow();
         }
         writer->finish();

@@ -136,7 +136,8 @@ QList<TableDef> buildTables(int version)
     // The depreciation work tables hold only what a run computes, keyed by the asset's F_ID;
     // the views tempZJtj and tempNDzjtj (workViewSql) join the asset's columns when read.
     // F_extended: 1 when the run shows the extended columns of the asset (address, state, user,
-    // way of addition, amount). F_rate is written by the category analysis only.
+    // way of addition, amount). F_rate is written by the category analysis only. The year's total
+    // F_NDzj is the view's sum of F_1..F_12.
     t << TableDef{QStringLiteral("tempZJcalc"),
                   {id(), lng("F_mainID"), lng("F_extended"), lng("F_curMonths"), dbl("F_curZJ"),
                    dbl("F_leijiZJ"), dbl("F_endZJ"), dbl("F_rate")},
@@ -145,7 +146,6 @@ QList<TableDef> buildTables(int version)
     TableDef nd{QStringLiteral("tempNDcalc"), {id(), lng("F_mainID")}, true};
     for (int i = 1; i <= 12; ++i)
         nd.columns << ColumnDef{QStringLiteral("F_%1").arg(i), ColumnType::Double};
-    nd.columns << dbl("F_NDzj");
     t << nd;
     return t;
 }
@@ -536,13 +536,22 @@ QList<std::pair<QString, QString>> Schema::workViews(const Dialect &d)
     QString year = QStringLiteral("select ") + asset + figures + useMonths;
     for (int i = 1; i <= 12; ++i)
         year += QStringLiteral("c.F_%1 as F_%1, ").arg(i);
-    year += QStringLiteral("c.F_NDzj as F_NDzj from %1 as c join t_Assets as A on A.F_ID = c.F_mainID")
-                .arg(d.tempTableName(QStringLiteral("tempNDcalc")));
+    // The year's total, added month by month from January as the computation adds it.
+    QStringList months;
+    for (int i = 1; i <= 12; ++i)
+        months << QStringLiteral("c.F_%1").arg(i);
+    year += QStringLiteral("(%1) as F_NDzj from %2 as c join t_Assets as A on A.F_ID = c.F_mainID")
+                .arg(months.join(QStringLiteral(" + ")), d.tempTableName(QStringLiteral("tempNDcalc")));
     return {{QStringLiteral("tempZJtj"), month}, {QStringLiteral("tempNDzjtj"), year}};
 }
 
 void Schema::createWorkTables(Database &db)
 {
+    // SQLite keeps the work tables (and large sorts) in memory: they never outlive the connection,
+    // and a run of a large register then never goes through a temporary file. The setting drops
+    // the temporary tables, so it comes first.
+    if (db.engine() == Engine::SQLite)
+        db.exec(QStringLiteral("pragma temp_store = memory"));
     const QList<std::pair<QString, QString>> views = workViews(db.dialect());
     for (const auto &v : views)
         db.exec(QStringLiteral("drop view if exists %1").arg(db.dialect().tempTableName(v.first)));

@@ -91,7 +91,7 @@ void TestSchema::everyTableAndColumnExists()
         {"tempNDzjtj", {"F_code", "F_name", "F_type", "F_useDept", "F_begDate", "F_OriginValue", "F_endValue",
                         "F_method", "F_useYears", "F_useMonths", "F_1", "F_12", "F_NDzj"}},
         {"tempZJcalc", {"F_mainID", "F_extended", "F_curMonths", "F_curZJ", "F_leijiZJ", "F_endZJ", "F_rate"}},
-        {"tempNDcalc", {"F_mainID", "F_1", "F_12", "F_NDzj"}},
+        {"tempNDcalc", {"F_mainID", "F_1", "F_12"}},
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         // tempZJtj and tempNDzjtj are views over the depreciation work tables.
