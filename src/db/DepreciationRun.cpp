@@ -211,6 +211,14 @@ std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, con
     return std::make_unique<PgArrayWriter>(db, table, columns, kinds);
 }
 
+// Empties a work table inside the run's transaction (PostgreSQL: truncate, which does not visit
+// the old rows; SQLite clears a table emptied without a condition in one step anyway).
+void emptyWorkTable(Database &db, const QString &table)
+{
+    db.exec((db.engine() == Engine::PostgreSQL ? QStringLiteral("truncate table %1") : QStringLiteral("delete from %1"))
+                .arg(table));
+}
+
 // The selected assets in the order of their code (then F_ID), with the three texts of a listing
 // as stored (UTF-8) and the inputs of the computation.
 class CodeOrderReader
@@ -442,7 +450,7 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
 
     prepareWorkDatabase(db);
     Transaction tx(db);
-    db.exec(QStringLiteral("delete from tempZJcalc"));
+    emptyWorkTable(db, QStringLiteral("tempZJcalc"));
     qint64 rows = 0;
     {
         auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
@@ -478,7 +486,7 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
 
     prepareWorkDatabase(db);
     Transaction tx(db);
-    db.exec(QStringLiteral("delete from tempNDcalc"));
+    emptyWorkTable(db, QStringLiteral("tempNDcalc"));
     qint64 rows = 0;
     {
         auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
