@@ -138,12 +138,14 @@ QList<TableDef> buildTables(int version)
     // F_extended: 1 when the run shows the extended columns of the asset (address, state, user,
     // way of addition, amount). F_rate is written by the category analysis only. The year's total
     // F_NDzj is the view's sum of F_1..F_12.
+    // The asset's F_ID is the key of the row (on SQLite the row id itself), so that the views find
+    // the computed row of an asset without a further index.
     t << TableDef{QStringLiteral("tempZJcalc"),
-                  {id(), lng("F_mainID"), lng("F_extended"), lng("F_curMonths"), dbl("F_curZJ"),
-                   dbl("F_leijiZJ"), dbl("F_endZJ"), dbl("F_rate")},
+                  {id("F_mainID"), lng("F_extended"), lng("F_curMonths"), dbl("F_curZJ"), dbl("F_leijiZJ"),
+                   dbl("F_endZJ"), dbl("F_rate")},
                   true};
 
-    TableDef nd{QStringLiteral("tempNDcalc"), {id(), lng("F_mainID")}, true};
+    TableDef nd{QStringLiteral("tempNDcalc"), {id("F_mainID")}, true};
     for (int i = 1; i <= 12; ++i)
         nd.columns << ColumnDef{QStringLiteral("F_%1").arg(i), ColumnType::Double};
     t << nd;
@@ -506,9 +508,10 @@ QList<std::pair<QString, QString>> Schema::workViews(const Dialect &d)
 {
     const QString nullLong = QStringLiteral("cast(null as %1)").arg(d.longType());
     const QString nullDouble = QStringLiteral("cast(null as %1)").arg(d.doubleType());
-    // The asset's columns under the work tables' names, in the order the work tables had them.
+    // The asset's columns under the work tables' names, in the order the work tables had them. A
+    // row's F_ID is its asset's F_ID.
     const QString asset = QStringLiteral(
-        "c.F_ID as F_ID, c.F_mainID as F_mainID, A.F_code as F_code, A.F_name as F_name, A.F_type as F_type, "
+        "c.F_mainID as F_ID, c.F_mainID as F_mainID, A.F_code as F_code, A.F_name as F_name, A.F_type as F_type, "
         "A.F_useDept as F_useDept, ");
     const QString figures = QStringLiteral(
         "A.F_begDate as F_begDate, A.F_OriginValue as F_OriginValue, A.F_EndValue as F_endValue, "
