@@ -3,6 +3,8 @@
 #include "BulkWriter.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSqlQuery>
 #include <QTime>
 
 namespace toreval {
@@ -35,6 +37,55 @@ QList<ImportMapping> ImportStore::mapping(Database &db, const QString &table)
     return out;
 }
 
+QString ImportStore::duplicateCodeReason(Database &db, const QList<ImportMapping> &mapping,
+                                         const QList<QVector<QVariant>> &rows)
+{
+    int codeColumn = -1;
+    for (int c = 0; c < mapping.size(); ++c)
+        if (mapping.at(c).field.compare(QLatin1String("F_code"), Qt::CaseInsensitive) == 0)
+            codeColumn = c;
+    if (codeColumn < 0)
+        return QString();
+    // Codes compare without regard to letter case, as the code column does.
+    QHash<QString, int> firstRow; // folded code -> row (from 1)
+    QStringList codes;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QVariant v = codeColumn < rows.at(r).size() ? rows.at(r).at(codeColumn) : QVariant();
+        const QString code = v.isNull() ? QString() : v.toString();
+        if (code.isEmpty())
+            continue;
+        const auto seen = firstRow.constFind(code.toCaseFolded());
+        if (seen != firstRow.constEnd())
+            return QStringLiteral("第 %1 行的资产编号“%2”与第 %3 行重复，导入失败！").arg(r + 1).arg(code).arg(*seen);
+        firstRow.insert(code.toCaseFolded(), r + 1);
+        codes << code;
+    }
+    // The register's codes, asked for in batches of bound values.
+    constexpr int kBatch = 500;
+    int firstTaken = -1;
+    for (int from = 0; from < codes.size(); from += kBatch) {
+        const QStringList part = codes.mid(from, kBatch);
+        QStringList marks;
+        QVariantList values;
+        for (const QString &code : part) {
+            marks << QStringLiteral("?");
+            values << code;
+        }
+        QSqlQuery q = db.exec(
+            QStringLiteral("select F_code from t_Assets where F_code in (%1)").arg(marks.join(QLatin1Char(','))), values);
+        while (q.next()) {
+            const int row = firstRow.value(q.value(0).toString().toCaseFolded(), -1);
+            if (row > 0 && (firstTaken < 0 || row < firstTaken))
+                firstTaken = row;
+        }
+    }
+    if (firstTaken > 0) {
+        const QString code = rows.at(firstTaken - 1).at(codeColumn).toString();
+        return QStringLiteral("第 %1 行的资产编号“%2”在资产台账中已经存在，导入失败！").arg(firstTaken).arg(code);
+    }
+    return QString();
+}
+
 QStringList ImportStore::cleanupStatements()
 {
     return {QStringLiteral("delete from t_Assets where ((F_code = '')or(F_code is null)) and ((F_name = '')or(F_name "
@@ -58,6 +109,9 @@ qint64 ImportStore::write(Database &db, const QList<ImportMapping> &mapping, con
         columns << QStringLiteral("F_delFlag");
 
     Transaction tx(db);
+    const QString duplicate = duplicateCodeReason(db, mapping, rows);
+    if (!duplicate.isEmpty())
+        throw DbError(duplicate, QString(), DbError::Kind::UniqueViolation);
     const qint64 before = db.scalar(QStringLiteral("select count(*) from t_Assets")).toLongLong();
     if (!rows.isEmpty() && !mapping.isEmpty()) {
         std::unique_ptr<BulkWriter> writer = BulkWriter::open(db, QStringLiteral("t_Assets"), columns);

@@ -39,9 +39,18 @@ public:
     // assets the import added (rows written less the rows the clean-up
     // removed). progress(rowsWritten) may return false to cancel: nothing is
     // written then and 0 is returned with *cancelled set. Throws DbError,
-    // nothing being written.
+    // nothing being written; rows repeating a code or giving one the register
+    // already holds are refused first with duplicateCodeReason's text (kind
+    // UniqueViolation).
     static qint64 write(Database &db, const QList<ImportMapping> &mapping, const QList<QVector<QVariant>> &rows,
                         const std::function<bool(qint64)> &progress = {}, bool *cancelled = nullptr);
+
+    // Why the rows cannot be written because of their asset codes: a code given twice in the
+    // rows or already held by an asset of the register ("第 3 行的资产编号“A-1”与第 1 行重复，
+    // 导入失败！"; rows counted from 1 in the given order). Empty when the codes are fine.
+    // Throws DbError.
+    static QString duplicateCodeReason(Database &db, const QList<ImportMapping> &mapping,
+                                       const QList<QVector<QVariant>> &rows);
 
     // The three statements run after an import.
     static QStringList cleanupStatements();

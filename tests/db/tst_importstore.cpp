@@ -20,6 +20,8 @@ private slots:
     void mappingAsStored();
     void writeAddsRowsAndCleansUp();
     void cancelledWriteWritesNothing();
+    void repeatedCodesRefusedNamingTheRow_data();
+    void repeatedCodesRefusedNamingTheRow();
 
 private:
     Database &db() { return m_t->db(); }
@@ -99,6 +101,47 @@ void TestImportStore::cancelledWriteWritesNothing()
     QCOMPARE(count("select count(*) from t_Assets"), 0);
     QCOMPARE(ImportStore::write(db(), m, rows, {}, &cancelled), 2500);
     QVERIFY(!cancelled);
+}
+
+void TestImportStore::repeatedCodesRefusedNamingTheRow_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("twice in the sheet") << QStringList{"A1", "", "B2", "A1"}
+                                        << "第 4 行的资产编号“A1”与第 1 行重复，导入失败！";
+    QTest::newRow("held by the register") << QStringList{"N1", "OLD", "N2"}
+                                          << "第 2 行的资产编号“OLD”在资产台账中已经存在，导入失败！";
+    QTest::newRow("twice, in other letter case") << QStringList{"N1", "a1", "A1"}
+                                                 << "第 3 行的资产编号“A1”与第 2 行重复，导入失败！";
+    QTest::newRow("held, in other letter case") << QStringList{"N1", "old"}
+                                                << "第 2 行的资产编号“old”在资产台账中已经存在，导入失败！";
+    QTest::newRow("empty codes repeat freely") << QStringList{"", "", "X"} << "";
+}
+
+void TestImportStore::repeatedCodesRefusedNamingTheRow()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QString, reason);
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('OLD', '旧', 0)");
+    const QList<ImportMapping> m = {{"F_name", "名称", "名称", ColumnType::Text, 255},
+                                    {"F_code", "编码", "编码", ColumnType::Text, 50}};
+    QList<QVector<QVariant>> rows;
+    for (const QString &code : codes)
+        rows << QVector<QVariant>{QStringLiteral("名称"), code};
+    QCOMPARE(ImportStore::duplicateCodeReason(db(), m, rows), reason);
+    if (reason.isEmpty()) {
+        QCOMPARE(ImportStore::write(db(), m, rows), qint64(codes.size()));
+        return;
+    }
+    try {
+        ImportStore::write(db(), m, rows);
+        QFAIL("the write went through");
+    } catch (const DbError &e) {
+        QCOMPARE(e.text(), reason);
+        QCOMPARE(e.kind(), DbError::Kind::UniqueViolation);
+    }
+    QCOMPARE(count("select count(*) from t_Assets"), 1);
+    QVERIFY(!db().inTransaction());
 }
 
 QTEST_GUILESS_MAIN(TestImportStore)

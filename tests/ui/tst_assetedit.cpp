@@ -42,6 +42,9 @@ private slots:
     void codeUniqueness();
     void validationKeepsCardOpen_data();
     void validationKeepsCardOpen();
+    void implausibleValuesRefused_data();
+    void implausibleValuesRefused();
+    void unknownMethodAsked();
     void uncheckedDatesStoredEmptyAndLoadedUnchecked();
     void departmentFollowsScope();
     void derivedValuesAndFormats();
@@ -272,6 +275,72 @@ void TestAssetEdit::validationKeepsCardOpen()
     // The service life takes whole numbers from 0 to 100.
     QCOMPARE(ctl<QSpinBox>("rceUseYears")->minimum(), 0);
     QCOMPARE(ctl<QSpinBox>("rceUseYears")->maximum(), 100);
+}
+
+void TestAssetEdit::implausibleValuesRefused_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("negative quantity") << "rceAmount" << QVariant(-1.0) << "“数量”不能为负数，请重新输入！";
+    QTest::newRow("negative price") << "cePrice" << QVariant(-0.01) << "“单价”不能为负数，请重新输入！";
+    QTest::newRow("negative original value") << "ceOriginValue" << QVariant(-5.0) << "“原值”不能为负数，请重新输入！";
+    QTest::newRow("build date before the empty date")
+        << "dtpBuildDate" << QVariant(QDate(1901, 8, 13)) << "日期不能早于 1901-08-14，请重新输入！";
+    QTest::newRow("booking date before the empty date")
+        << "dtpBegDate" << QVariant(QDate(1900, 1, 1)) << "日期不能早于 1901-08-14，请重新输入！";
+}
+
+void TestAssetEdit::implausibleValuesRefused()
+{
+    QFETCH(QString, control);
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
+    card(TfrmAssetEdit::NewMode);
+    ctl<QLineEdit>("edtName")->setText("电脑");
+    if (auto *number = m_card->findChild<NumberEdit *>(control)) {
+        number->setValue(value.toDouble());
+    } else {
+        auto *date = m_card->findChild<CheckedDateEdit *>(control);
+        QVERIFY(date);
+        date->setChecked(true);
+        date->setDate(value.toDate());
+    }
+    save();
+    QCOMPARE(m_env->messages(), QStringList{"0|" + message});
+    QVERIFY(m_card->isVisible());
+    QCOMPARE(m_env->count("select count(*) from t_Assets"), 0);
+}
+
+void TestAssetEdit::unknownMethodAsked()
+{
+    card(TfrmAssetEdit::NewMode);
+    ctl<QLineEdit>("edtName")->setText("电脑");
+    // The empty date itself is a date the register shows.
+    auto *built = ctl<CheckedDateEdit>("dtpBuildDate");
+    built->setChecked(true);
+    built->setDate(QDate(1901, 8, 14));
+    ctl<QComboBox>("cbbMethod")->setEditText("直线法");
+    m_env->msg->answers << AnswerNo;
+    save();
+    const QString question =
+        "1|折旧方法“直线法”不是本系统的折旧方法，该资产将不参加折旧计算。\r确定要保存吗？";
+    QCOMPARE(m_env->messages(), QStringList{question});
+    QCOMPARE(m_env->count("select count(*) from t_Assets"), 0);
+    QVERIFY(m_card->isVisible());
+    m_env->msg->clear();
+    m_env->msg->answers << AnswerYes;
+    save();
+    QCOMPARE(m_env->messages(), QStringList{question});
+    QCOMPARE(m_env->count("select count(*) from t_Assets where F_Method = '直线法'"), 1);
+    // A method of the list is not asked about.
+    m_env->msg->clear();
+    card(TfrmAssetEdit::NewMode);
+    ctl<QLineEdit>("edtName")->setText("打印机");
+    ctl<QComboBox>("cbbMethod")->setCurrentIndex(0);
+    save();
+    QVERIFY(m_env->msg->messages.isEmpty());
+    QCOMPARE(m_env->count("select count(*) from t_Assets"), 2);
 }
 
 void TestAssetEdit::uncheckedDatesStoredEmptyAndLoadedUnchecked()

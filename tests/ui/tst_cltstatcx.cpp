@@ -50,6 +50,7 @@ private slots:
     void cleanup();
     void openingState();
     void groupsOfTheCategory();
+    void sumsAreNotCutOff();
     void scrappedOnRequest();
     void dimensionByPosition();
     void smallSlicesAreGathered();
@@ -152,6 +153,24 @@ void TestCltStatCx::groupsOfTheCategory()
     }
     QCOMPARE(total, 2380.0);
     QVERIFY2(labels.contains(QStringLiteral("\\\\甲 50.4%")), qPrintable(labels.join('|'))); // 1200 / 2380
+}
+
+void TestCltStatCx::sumsAreNotCutOff()
+{
+    add("G", "\\\\丙", "2020-01-05", 987654321.99, 1000000, false);
+    TfrmCltStatCx w;
+    query(w);
+    DataGrid *g = w.grid();
+    QFont bold = g->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const char *field : {"F_OriginValue", "F_endValue", "F_endZJ"}) {
+        const int pos = g->columnIndex(field);
+        const QString text = g->footerText(pos);
+        QVERIFY2(text.startsWith("￥") && text.size() >= 13, qPrintable(text)); // ￥1,000,120.00 and up
+        QVERIFY2(g->column(pos).width >= metrics.horizontalAdvance(text) + 9,
+                 qPrintable(QStringLiteral("%1: %2 for %3").arg(field).arg(g->column(pos).width).arg(text)));
+    }
 }
 
 void TestCltStatCx::scrappedOnRequest()

@@ -256,6 +256,27 @@ void TestMainWindow::itemListFiltersAndAllClears()
     type->setCurrentIndex(4); // methods come from the assets themselves
     QCOMPARE(items->topLevelItemCount(), 2);
     QCOMPARE(items->topLevelItem(1)->text(1), QStringLiteral("平均年限法"));
+    // After the code lists change, the list shows them and keeps the chosen entry while it exists.
+    type->setCurrentIndex(0);
+    auto choose = [items](const QString &name) {
+        for (int i = 0; i < items->topLevelItemCount(); ++i)
+            if (items->topLevelItem(i)->text(1) == name)
+                items->setCurrentItem(items->topLevelItem(i));
+    };
+    choose(QStringLiteral("财务科"));
+    m_main->RunAssetQuery();
+    QCOMPARE(listedCodes(), QStringList({"A-1"}));
+    Database &db = *m_data->database();
+    db.exec("insert into t_code(F_type, F_name) values('usedept', '新部门')");
+    m_main->FillItemList(false);
+    QCOMPARE(items->topLevelItemCount(), 5);
+    QCOMPARE(items->currentItem()->text(1), QStringLiteral("财务科"));
+    QCOMPARE(listedCodes(), QStringList({"A-1"}));
+    // The chosen entry deleted: the list stands on "全部" and lists every asset again.
+    db.exec("delete from t_code where F_type = 'usedept' and F_name = '财务科'");
+    m_main->FillItemList(false);
+    QCOMPARE(items->currentItem()->text(1), QStringLiteral("全部"));
+    QCOMPARE(listedCodes().size(), 3);
 }
 
 void TestMainWindow::scopeLimitsEveryList_data()

@@ -45,7 +45,10 @@ void InstallCommandHandlers()
     TFrmMain::setCommandHandler(101, [](TFrmMain *w) { TFrmUserInfo::Execute(w); });
     TFrmMain::setCommandHandler(102, [](TFrmMain *w) { TfrmModPass::Execute(w); });
     TFrmMain::setCommandHandler(103, [](TFrmMain *w) { TfrmOperGl::Execute(w); });
-    TFrmMain::setCommandHandler(104, [](TFrmMain *w) { TFrmCodeMan::Execute(w); });
+    TFrmMain::setCommandHandler(104, [](TFrmMain *w) {
+        TFrmCodeMan::Execute(w);
+        w->FillItemList(false); // the 项目 list shows the code lists as they are now
+    });
     TFrmMain::setCommandHandler(105, [](TFrmMain *w) {
         TFrmTreeCodeMan::ExecuteMaintenance(w);
         w->ReloadCategoryTree();

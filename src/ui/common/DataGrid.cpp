@@ -741,4 +741,32 @@ void DataGrid::saveLayout()
         dm->SaveGridLayout(this, m_layoutKey);
 }
 
+// A column too narrow for its sum or for the texts of the first rows is widened (never narrowed),
+// so that no sum is cut off; a text column grows at most to kMaxTextWidth.
+void DataGrid::widenColumnsToContents()
+{
+    constexpr int kSampleRows = 200;
+    constexpr int kMaxTextWidth = 320;
+    constexpr int kPadding = 14;
+    const QFontMetrics cellMetrics(m_view->font());
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics footerMetrics(bold);
+    const int sample = qMin(rowCount(), kSampleRows);
+    for (int pos = 0; pos < columnCount(); ++pos) {
+        if (!isColumnVisible(pos))
+            continue;
+        const GridColumn c = column(pos);
+        int cells = 0;
+        for (int row = 0; row < sample; ++row)
+            cells = qMax(cells, cellMetrics.horizontalAdvance(displayText(row, pos)));
+        if (c.footerType != GridColumn::FooterSum)
+            cells = qMin(cells + kPadding, kMaxTextWidth) - kPadding;
+        const int footer = footerMetrics.horizontalAdvance(footerText(pos));
+        const int needed = qMax(cells, footer) + kPadding;
+        if (needed > c.width)
+            setColumnWidth(pos, needed);
+    }
+}
+
 } // namespace toreval

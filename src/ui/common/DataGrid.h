@@ -54,6 +54,9 @@ public:
     void setColumnVisible(int position, bool visible);
     bool isColumnVisible(int position) const;
     void setColumnWidth(int position, int width);
+    // Widens (never narrows) every visible column too narrow for its footer sum or for the
+    // texts of the first rows, so that no sum is cut off; text columns grow to a bound.
+    void widenColumnsToContents();
     void moveColumn(int from, int to);
     // Applies a chooser result: one "1"/"0" per column in display order; a
     // column is shown unless its entry is "0". An empty list changes nothing.

@@ -481,12 +481,14 @@ void TfrmExcelImport::finish()
     beginWork(std::max(1, m_preview->rowCount()));
     bool cancelled = false;
     QString error;
+    bool refusedCode = false;
     qint64 added = 0;
     try {
         added = ImportStore::write(*db, m_preview->mapping(), m_preview->rows(),
                                    [this](qint64 done) { return keepGoing(int(done)); }, &cancelled);
     } catch (const DbError &e) {
         error = e.text();
+        refusedCode = e.kind() == DbError::Kind::UniqueViolation;
     }
     endWork();
     QApplication::restoreOverrideCursor();
@@ -494,7 +496,8 @@ void TfrmExcelImport::finish()
         return;
     if (!error.isEmpty()) {
         qWarning("TfrmExcelImport: %s", qPrintable(error));
-        ShowMess(tr("导入失败，请联系管理人员.....") + QLatin1Char('\n') + error, MsgError);
+        // A repeated code names its row; the user corrects it in the preview.
+        ShowMess(refusedCode ? error : tr("导入失败，请联系管理人员.....") + QLatin1Char('\n') + error, MsgError);
         return;
     }
     m_imported = added;

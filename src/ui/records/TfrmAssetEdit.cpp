@@ -510,8 +510,11 @@ void TfrmAssetEdit::LoadRecord(bool fromCurrent)
             e->clear();
         for (QLineEdit *e : edtZF)
             e->clear();
-        for (QComboBox *c : {cbbUser, cbbUseState, cbbUnit, cbbAddtype, cbbMethod})
+        for (QComboBox *c : {cbbUser, cbbUseState, cbbUnit, cbbAddtype})
             c->setEditText(QString());
+        // A new asset depreciates by the straight-line method unless another is chosen (the
+        // card asks for a service life, so an asset without a method is a slip).
+        cbbMethod->setEditText(tr("平均年限法"));
         if (cbbUseDept->isEnabled())
             cbbUseDept->setEditText(QString());
         Memo1->clear();
@@ -641,6 +644,47 @@ bool TfrmAssetEdit::checkLengths()
     return true;
 }
 
+// Values the register would keep without a word although they are almost certainly typing
+// mistakes: a negative quantity, price or original value and a date before the register's
+// empty date (it would then show as empty) are refused; a depreciation method the register
+// does not know is asked about, as the asset would be left out of depreciation.
+bool TfrmAssetEdit::plausibleValues()
+{
+    const struct
+    {
+        NumberEdit *box;
+        QString caption;
+    } amounts[] = {{rceAmount, tr("数量")}, {cePrice, tr("单价")}, {ceOriginValue, tr("原值")}};
+    for (const auto &a : amounts) {
+        if (a.box->value() < 0) {
+            ShowMess(tr("“%1”不能为负数，请重新输入！").arg(a.caption), MsgInformation);
+            a.box->setFocus();
+            return false;
+        }
+    }
+    const QDate earliest(1901, 8, 14);
+    const QList<QPair<CheckedDateEdit *, QDate>> dates = {{dtpBuildDate, dtpBuildDate->checkedDate()},
+                                                          {dtpBegDate, dtpBegDate->date()},
+                                                          {dtpRQ[0], dtpRQ[0]->checkedDate()},
+                                                          {dtpRQ[1], dtpRQ[1]->checkedDate()},
+                                                          {dtpRQ[2], dtpRQ[2]->checkedDate()}};
+    for (const auto &[box, date] : dates) {
+        if (date.isValid() && date < earliest) {
+            ShowMess(tr("日期不能早于 1901-08-14，请重新输入！"), MsgInformation);
+            box->dateEdit()->setFocus();
+            return false;
+        }
+    }
+    const QString method = cbbMethod->currentText().trimmed();
+    if (cbbMethod->findText(method, Qt::MatchFixedString) < 0 &&
+        ShowMess(tr("折旧方法“%1”不是本系统的折旧方法，该资产将不参加折旧计算。\r确定要保存吗？").arg(method),
+                 MsgQuestion) != AnswerYes) {
+        cbbMethod->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void TfrmAssetEdit::Button1Click()
 {
     TdmData *dm = TdmData::instance();
@@ -657,7 +701,7 @@ void TfrmAssetEdit::Button1Click()
         return;
     }
     const QString code = edtcode->text().trimmed();
-    if (!checkLengths())
+    if (!checkLengths() || !plausibleValues())
         return;
     switch (save()) {
     case AssetStore::SaveOutcome::Saved:

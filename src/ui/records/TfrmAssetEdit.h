@@ -72,6 +72,7 @@ private:
     void recomputeEndValue();
     QSqlRecord currentAssetRecord() const;
     bool checkLengths();
+    bool plausibleValues();
     AssetStore::SaveOutcome save();
 
     // asset information

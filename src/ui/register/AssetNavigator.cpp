@@ -95,9 +95,15 @@ void AssetNavigator::applyTo(AssetFilter &filter) const
     }
 }
 
-void AssetNavigator::fillItemList()
+bool AssetNavigator::fillItemList()
 {
     const ListType &lt = kListTypes[qBound(0, m_listType->currentIndex(), kListTypeCount - 1)];
+    // The entry chosen before (none when it is "全部") is chosen again when the list still has it.
+    QTreeWidgetItem *before = m_items->currentItem();
+    const bool sameType = m_filledType == m_listType->currentIndex();
+    const QString chosen =
+        sameType && before && before->text(0) != QLatin1String("0") ? before->text(1) : QString();
+    m_filledType = m_listType->currentIndex();
     m_items->clear();
     auto *all = new QTreeWidgetItem(m_items, {QStringLiteral("0"), tr("全部")});
     {
@@ -107,18 +113,26 @@ void AssetNavigator::fillItemList()
     m_items->setHeaderLabels({QString(), tr(lt.caption)});
     TdmData *dm = dmData;
     if (!dm || !dm->database())
-        return;
+        return chosen.isEmpty();
     QStringList names;
     try {
         AssetStore store(*dm->database());
         names = lt.codeType ? store.codeNames(QString::fromLatin1(lt.codeType)) : store.methodsInUse();
     } catch (const DbError &e) {
         qWarning("FillItemList: %s", qPrintable(e.text()));
-        return;
+        return chosen.isEmpty();
     }
     int n = 0;
-    for (const QString &name : names)
-        new QTreeWidgetItem(m_items, {QString::number(++n), name});
+    bool kept = chosen.isEmpty();
+    for (const QString &name : names) {
+        auto *item = new QTreeWidgetItem(m_items, {QString::number(++n), name});
+        if (!kept && name == chosen) {
+            const QSignalBlocker block(m_items);
+            m_items->setCurrentItem(item);
+            kept = true;
+        }
+    }
+    return kept;
 }
 
 void AssetNavigator::reloadTree()

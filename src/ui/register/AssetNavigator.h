@@ -21,7 +21,9 @@ public:
     // The category of the tree page (when it is shown) or the list entry of the list page.
     void applyTo(AssetFilter &filter) const;
     // Refills the entries of the current list type, "全部" selected (without a signal).
-    void fillItemList();
+    // Fills the item list of the current list type; the entry chosen before stays chosen when
+    // the list still has it. False when it is gone (the list then stands on "全部").
+    bool fillItemList();
     // Reloads the category tree, its root expanded and selected.
     void reloadTree();
     // Back to the first list type without refilling.
@@ -35,6 +37,7 @@ private:
     QTreeWidget *m_tree = nullptr;     // tvTree
     QTreeWidget *m_items = nullptr;    // vleList
     QComboBox *m_listType = nullptr;   // cbbListType
+    int m_filledType = -1; // the list type the item list was filled for
 };
 
 } // namespace toreval

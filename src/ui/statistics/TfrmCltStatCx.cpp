@@ -280,8 +280,10 @@ void TfrmCltStatCx::btnCXClick()
     m_grid->setColumnCaption(QStringLiteral("F_name"), dimensionText());
     dm->OpenQuery(QueryStore::groupedStatement(position()), {}, m_grid);
     const int groups = m_grid->isOpen() ? m_grid->rowCount() : 0;
-    if (groups > 0)
+    if (groups > 0) {
+        m_grid->widenColumnsToContents();
         fillChart();
+    }
     m_panels[2]->setText(tr("记录总数：") + QString::number(groups));
 }
 

@@ -197,41 +197,9 @@ void TfrmStatFrame::tbQueryClick()
     runQuery();
     const int rows = DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0;
     if (rows > 0)
-        widenColumnsToContents();
+        DBGridEh1->widenColumnsToContents();
     setPanelText(2, tr("记录数/") + QString::number(rows));
 }
-
-// A column too narrow for its sum or for the texts of the first rows is widened (never narrowed),
-// so that no sum is cut off; a text column grows at most to kMaxTextWidth.
-void TfrmStatFrame::widenColumnsToContents()
-{
-    constexpr int kSampleRows = 200;
-    constexpr int kMaxTextWidth = 320;
-    constexpr int kPadding = 14;
-    const QFontMetrics cellMetrics(DBGridEh1->view()->font());
-    QFont bold = DBGridEh1->font();
-    bold.setBold(true);
-    const QFontMetrics footerMetrics(bold);
-    const int sample = qMin(DBGridEh1->rowCount(), kSampleRows);
-    for (int pos = 0; pos < DBGridEh1->columnCount(); ++pos) {
-        if (!DBGridEh1->isColumnVisible(pos))
-            continue;
-        const GridColumn c = DBGridEh1->column(pos);
-        int cells = 0;
-        for (int row = 0; row < sample; ++row)
-            cells = qMax(cells, cellMetrics.horizontalAdvance(DBGridEh1->displayText(row, pos)));
-        if (c.footerType != GridColumn::FooterSum)
-            cells = qMin(cells + kPadding, kMaxTextWidth) - kPadding;
-        const int footer = footerMetrics.horizontalAdvance(DBGridEh1->footerText(pos));
-        const int needed = qMax(cells, footer) + kPadding;
-        if (needed > c.width)
-            DBGridEh1->setColumnWidth(pos, needed);
-    }
-}
-
-
-
-
 
 void TfrmStatFrame::tbPrintClick()
 {

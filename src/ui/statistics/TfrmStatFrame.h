@@ -115,7 +115,6 @@ protected:
 private:
     void addFilter(const QString &label, QWidget *control, QWidget *extra = nullptr);
     void fillDeptBox();
-    void widenColumnsToContents();
 
     QHBoxLayout *m_filterLayout;
 };
