@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -291,49 +292,6 @@ int cmdDemo(const ConnectionSpec &spec, const QHash<QString, QString> &options)
 }
 
 // One CSV field: quoted when it holds a comma, a quote or a line break.
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// A figure of the work table: empty for NULL, whole numbers as integers, other numbers in the
-// shortest text that reads back to the same double.
-QString csvNumber(const QVariant &v, bool integer)
-{
-    if (v.isNull())
-        return QString();
-    if (integer)
-        return QString::number(v.toLongLong());
-    return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-}
-
-// Prints the work table's rows ordered by F_code: the first textColumns columns as text, the
-// following `integerColumns` as integers, the rest as doubles.
-int printWorkTable(Database &db, const QString &table, const QStringList &columns, int textColumns,
-                   int integerColumns)
-{
-    out() << columns.join(QLatin1Char(',')) << "\n";
-    QSqlQuery q = db.exec(QStringLiteral("select %1 from %2 order by F_code, F_ID").arg(columns.join(QLatin1Char(',')), table));
-    QStringList fields;
-    while (q.next()) {
-        fields.clear();
-        for (int i = 0; i < columns.size(); ++i) {
-            const QVariant v = q.value(i);
-            if (i < textColumns)
-                fields << csvField(v.toString());
-            else
-                fields << csvNumber(v, i < textColumns + integerColumns);
-        }
-        out() << fields.join(QLatin1Char(',')) << "\n";
-    }
-    return 0;
-}
-
 int cmdDepreciation(const ConnectionSpec &spec, const QHash<QString, QString> &options)
 {
     static const QRegularExpression monthPattern(QStringLiteral("^(\\d{4})-(\\d{2})$"));
@@ -354,13 +312,12 @@ int cmdDepreciation(const ConnectionSpec &spec, const QHash<QString, QString> &o
     if (!db)
         return 1;
     try {
-        CalcMonthDepreciation(*db, month, o);
-        return printWorkTable(*db, QStringLiteral("tempZJtj"),
-                              {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method"),
-                               QStringLiteral("F_curMonths"), QStringLiteral("F_curYears"),
-                               QStringLiteral("F_ytMonths"), QStringLiteral("F_curZJ"), QStringLiteral("F_leijiZJ"),
-                               QStringLiteral("F_endZJ")},
-                              3, 3);
+        QFile stdOut;
+        if (!stdOut.open(stdout, QIODevice::WriteOnly))
+            throw DbError(QStringLiteral("cannot write to the standard output"));
+        out().flush();
+        WriteMonthDepreciationCsv(*db, month, o, stdOut);
+        return 0;
     } catch (const DbError &e) {
         err() << "depreciation failed: " << e.text() << "\n";
         return 1;
@@ -377,12 +334,12 @@ int cmdAnnual(const ConnectionSpec &spec, const QHash<QString, QString> &options
     if (!db)
         return 1;
     try {
-        CalcYearDepreciation(*db, yearText.toInt(), DepreciationRunOptions::forAnnual());
-        QStringList columns = {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method")};
-        for (int i = 1; i <= 12; ++i)
-            columns << QStringLiteral("F_%1").arg(i);
-        columns << QStringLiteral("F_NDzj");
-        return printWorkTable(*db, QStringLiteral("tempNDzjtj"), columns, 3, 0);
+        QFile stdOut;
+        if (!stdOut.open(stdout, QIODevice::WriteOnly))
+            throw DbError(QStringLiteral("cannot write to the standard output"));
+        out().flush();
+        WriteYearDepreciationCsv(*db, yearText.toInt(), DepreciationRunOptions::forAnnual(), stdOut);
+        return 0;
     } catch (const DbError &e) {
         err() << "annual depreciation failed: " << e.text() << "\n";
         return 1;

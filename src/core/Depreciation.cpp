@@ -179,7 +179,7 @@ MonthDepreciation computeMonthForCount(const DepreciationAsset &asset, std::opti
                                        FullyDepreciatedBoundary boundary)
 {
     MonthDepreciation row;
-    const DepreciationMethod method = depreciationMethodOf(asset.F_method);
+    const DepreciationMethod method = asset.knownMethod ? *asset.knownMethod : depreciationMethodOf(asset.F_method);
     if (method == DepreciationMethod::NotDepreciated)
         return row;
     row.selected = true;
@@ -237,7 +237,7 @@ MonthDepreciation computeMonthForCount(const DepreciationAsset &asset, std::opti
 YearDepreciation computeYear(const DepreciationAsset &asset, int year, FullyDepreciatedBoundary boundary)
 {
     YearDepreciation row;
-    const DepreciationMethod method = depreciationMethodOf(asset.F_method);
+    const DepreciationMethod method = asset.knownMethod ? *asset.knownMethod : depreciationMethodOf(asset.F_method);
     if (method == DepreciationMethod::NotDepreciated)
         return row;
     row.selected = true;

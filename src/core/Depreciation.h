@@ -68,6 +68,9 @@ struct DepreciationAsset
     double F_endValue = 0;    // S
     QString F_method;         // method text
     int F_useYears = 0;       // n
+    // The method of F_method when the caller has already decided it (a run over many assets
+    // decides it once for each distinct text); empty: decided from F_method.
+    std::optional<DepreciationMethod> knownMethod;
 };
 
 // One row of tempZJtj as the monthly computation leaves it. Empty optionals are the

@@ -3,101 +3,52 @@
 #include "BulkReader.h"
 #include "BulkWriter.h"
 #include "Database.h"
-#include "Schema.h"
+#include "SqliteNative.h"
+
+#include <QIODevice>
+#include <QLocale>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
 
 namespace toreval {
 
 namespace {
 
-// Columns read from t_Assets, by position.
-enum SourceColumn {
-    SrcId,
-    SrcCode,
-    SrcName,
-    SrcType,
-    SrcUseDept,
-    SrcBegDate,
-    SrcOriginValue,
-    SrcEndValue,
-    SrcMethod,
-    SrcUseYears,
-    SrcAddtype, // extended form only from here
-    SrcAddress,
-    SrcUseState,
-    SrcUser,
-    SrcAmount
-};
+// Columns read from t_Assets by a run, by position.
+enum SourceColumn { SrcId, SrcBegDate, SrcOriginValue, SrcEndValue, SrcMethod, SrcUseYears };
 
-const QStringList &sourceColumns(bool extended)
+const QStringList &sourceColumns()
 {
-    static const QStringList basic = {
-        QStringLiteral("F_ID"),          QStringLiteral("F_code"),      QStringLiteral("F_name"),
-        QStringLiteral("F_type"),        QStringLiteral("F_useDept"),   QStringLiteral("F_begDate"),
-        QStringLiteral("F_OriginValue"), QStringLiteral("F_EndValue"),  QStringLiteral("F_Method"),
-        QStringLiteral("F_UseYears")};
-    static const QStringList ext = basic
-                                   + QStringList{QStringLiteral("F_addtype"), QStringLiteral("F_Address"),
-                                                 QStringLiteral("F_useState"), QStringLiteral("F_user"),
-                                                 QStringLiteral("F_amount")};
-    return extended ? ext : basic;
-}
-
-// The copied columns, written to the same positions 0..9 of both work tables.
-const QStringList &copiedTargetColumns()
-{
-    static const QStringList c = {QStringLiteral("F_mainID"),      QStringLiteral("F_code"),
-                                  QStringLiteral("F_name"),        QStringLiteral("F_type"),
-                                  QStringLiteral("F_useDept"),     QStringLiteral("F_begDate"),
-                                  QStringLiteral("F_OriginValue"), QStringLiteral("F_endValue"),
-                                  QStringLiteral("F_method"),      QStringLiteral("F_useYears")};
+    static const QStringList c = {QStringLiteral("F_ID"),       QStringLiteral("F_begDate"),
+                                  QStringLiteral("F_OriginValue"), QStringLiteral("F_EndValue"),
+                                  QStringLiteral("F_Method"),   QStringLiteral("F_UseYears")};
     return c;
 }
 
-enum MonthTargetColumn {
-    DstUseMonths = 10,
-    DstCurMonths,
-    DstYtMonths,
-    DstCurYears,
-    DstCurZJ,
-    DstLeijiZJ,
-    DstEndZJ,
-    DstAddtype, // extended form only from here
-    DstAddress,
-    DstUseState,
-    DstUser,
-    DstAmount
-};
+// Columns of tempZJcalc written by a monthly run, the whole numbers first.
+enum MonthTargetColumn { DstMainId, DstCurMonths, DstExtended, DstCurZJ, DstLeijiZJ, DstEndZJ };
+constexpr int MonthIntegerColumns = 3;
 
-QStringList monthTargetColumns(bool extended)
+QStringList monthTargetColumns()
 {
-    QStringList c = copiedTargetColumns();
-    c << QStringLiteral("F_useMonths") << QStringLiteral("F_curMonths") << QStringLiteral("F_ytMonths")
-      << QStringLiteral("F_curYears") << QStringLiteral("F_curZJ") << QStringLiteral("F_leijiZJ")
-      << QStringLiteral("F_endZJ");
-    if (extended) {
-        c << QStringLiteral("F_addtype") << QStringLiteral("F_address") << QStringLiteral("F_useState")
-          << QStringLiteral("F_user") << QStringLiteral("F_amount");
-    }
-    return c;
+    return {QStringLiteral("F_mainID"), QStringLiteral("F_curMonths"), QStringLiteral("F_extended"),
+            QStringLiteral("F_curZJ"),  QStringLiteral("F_leijiZJ"),   QStringLiteral("F_endZJ")};
 }
 
-constexpr int YearUseMonths = 10;
-constexpr int YearCurMonth1 = 11;
-constexpr int YearCurYear1 = 23;
-constexpr int YearMonth1 = 35;
-constexpr int YearTotal = 47;
+// Columns of tempNDcalc: F_mainID, F_1..F_12. The view adds them up to F_NDzj in the order of
+// the computation, month 1 first, so that the total is the same double.
+constexpr int YearMonth1 = 1;
 
 QStringList yearTargetColumns()
 {
-    QStringList c = copiedTargetColumns();
-    c << QStringLiteral("F_useMonths");
-    for (int i = 1; i <= 12; ++i)
-        c << QStringLiteral("F_curMonth%1").arg(i);
-    for (int i = 1; i <= 12; ++i)
-        c << QStringLiteral("F_curYear%1").arg(i);
+    QStringList c = {QStringLiteral("F_mainID")};
     for (int i = 1; i <= 12; ++i)
         c << QStringLiteral("F_%1").arg(i);
-    c << QStringLiteral("F_NDzj");
     return c;
 }
 
@@ -115,7 +66,27 @@ int placeholderCount(const QString &sql)
     return count;
 }
 
-DepreciationAsset assetOf(BulkReader &r)
+// The method of each distinct method text, decided once: a register holds a handful of them.
+class MethodCache
+{
+public:
+    DepreciationMethod of(const QString &text)
+    {
+        if (!m_valid || text != m_text) {
+            m_text = text;
+            m_method = depreciationMethodOf(text);
+            m_valid = true;
+        }
+        return m_method;
+    }
+
+private:
+    QString m_text;
+    DepreciationMethod m_method = DepreciationMethod::Unrecognised;
+    bool m_valid = false;
+};
+
+DepreciationAsset assetOf(BulkReader &r, MethodCache &methods)
 {
     DepreciationAsset a;
     a.F_begDate = r.toDate(SrcBegDate);
@@ -123,22 +94,8 @@ DepreciationAsset assetOf(BulkReader &r)
     a.F_endValue = r.toDouble(SrcEndValue);
     a.F_method = r.toSharedString(SrcMethod);
     a.F_useYears = int(r.toInt(SrcUseYears));
+    a.knownMethod = methods.of(a.F_method);
     return a;
-}
-
-void copyAssetColumns(BulkWriter &w, const BulkReader &r)
-{
-    for (int c = SrcId; c <= SrcUseYears; ++c)
-        w.copy(c, r, c);
-}
-
-void setUseMonths(BulkWriter &w, const BulkReader &r, int column, int useMonths)
-{
-    // F_useYears * 12 stays NULL when the life is NULL.
-    if (r.isNull(SrcUseYears))
-        w.setNull(column);
-    else
-        w.setInt(column, useMonths);
 }
 
 // SQLite: the work tables live in the connection's temporary database. Its journal is kept in
@@ -154,75 +111,276 @@ void prepareWorkDatabase(Database &db)
     db.exec(QStringLiteral("pragma temp.cache_size = -131072"));
 }
 
-int textLimit(const QString &table, const QString &column)
-{
-    if (const TableDef *t = Schema::table(table)) {
-        for (const ColumnDef &c : t->columns)
-            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
-                return c.type == ColumnType::Text ? c.size : -1;
-    }
-    return -2; // no such column
-}
-
-// True when every text column of the work table that a run writes is a copy of a t_Assets column
-// whose limit is no larger than its own, so that the work table's length checks cannot fail.
-bool copiesFitTheirLimits(const QString &workTable, const QStringList &targets, const QStringList &sources)
-{
-    for (qsizetype i = 0; i < targets.size(); ++i) {
-        const int target = textLimit(workTable, targets.at(i));
-        if (target == -2)
-            return false;
-        if (target < 0)
-            continue; // not a text column: no check
-        const int source = i < sources.size() ? textLimit(QStringLiteral("t_Assets"), sources.at(i)) : -2;
-        if (source < 0 || source > target)
-            return false;
-    }
-    return true;
-}
-
-// While a run writes its rows on SQLite, the work table's length checks are skipped when they are
-// known to hold (copiesFitTheirLimits): the copied texts met the same limits when they were
-// written to t_Assets. They cost about a third of the insert. The setting is restored afterwards.
-class SkipRedundantChecks
+// PostgreSQL: the computed rows go to the server as one array per column, many thousand rows in
+// one statement ("insert ... select * from unnest($1::bigint[], ...)"), instead of a statement
+// of a few hundred rows with a bound value for every cell. Only whole numbers, doubles and NULL.
+class PgArrayWriter final : public BulkWriter
 {
 public:
-    SkipRedundantChecks(Database &db, bool redundant) : m_db(db)
+    enum class Kind { Integer, Double };
+    static constexpr int RowsPerStatement = 20000;
+
+    PgArrayWriter(Database &db, const QString &table, const QStringList &columns, const QList<Kind> &kinds)
+        : BulkWriter(int(columns.size()), RowsPerStatement), m_db(db),
+          m_cells(size_t(RowsPerStatement) * size_t(columns.size()))
     {
-        if (!redundant || db.engine() != Engine::SQLite)
-            return;
-        m_previous = db.scalar(QStringLiteral("pragma ignore_check_constraints"));
-        db.exec(QStringLiteral("pragma ignore_check_constraints = 1"));
+        QStringList arrays;
+        for (const Kind k : kinds)
+            arrays << (k == Kind::Integer ? QStringLiteral("cast(? as bigint[])")
+                                          : QStringLiteral("cast(? as double precision[])"));
+        m_sql = QStringLiteral("insert into %1(%2) select * from unnest(%3)")
+                    .arg(table, columns.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
     }
-    ~SkipRedundantChecks()
+
+    void setNull(int c) override { cell(c) = Cell{}; }
+    void setInt(int c, qint64 v) override { cell(c) = Cell{Cell::Int, v, 0}; }
+    void setDouble(int c, double v) override { cell(c) = Cell{Cell::Dbl, 0, v}; }
+    void setText(int, const QString &) override { unsupported(); }
+    void setUtf8(int, QByteArrayView) override { unsupported(); }
+    void setDate(int, const QDate &) override { unsupported(); }
+    void setValue(int, const QVariant &) override { unsupported(); }
+    void copy(int, const BulkReader &, int) override { unsupported(); }
+
+protected:
+    void flush(int rows) override
     {
-        if (!m_previous.isValid())
-            return;
-        try {
-            m_db.exec(QStringLiteral("pragma ignore_check_constraints = %1").arg(m_previous.toInt() ? 1 : 0));
-        } catch (const DbError &) {
+        QVariantList arrays;
+        QByteArray text;
+        for (int c = 0; c < columnCount(); ++c) {
+            text.clear();
+            text.reserve(rows * 20);
+            text.append('{');
+            for (int r = 0; r < rows; ++r) {
+                Cell &x = m_cells[size_t(r) * size_t(columnCount()) + size_t(c)];
+                if (r > 0)
+                    text.append(',');
+                if (x.kind == Cell::Int)
+                    text.append(QByteArray::number(x.i));
+                else if (x.kind == Cell::Dbl)
+                    text.append(doubleText(x.d));
+                else
+                    text.append("NULL");
+                x = Cell{};
+            }
+            text.append('}');
+            arrays << QString::fromLatin1(text);
         }
+        m_db.exec(m_sql, arrays);
     }
-    SkipRedundantChecks(const SkipRedundantChecks &) = delete;
-    SkipRedundantChecks &operator=(const SkipRedundantChecks &) = delete;
 
 private:
+    struct Cell
+    {
+        enum Kind { Null, Int, Dbl } kind = Null;
+        qint64 i = 0;
+        double d = 0;
+    };
+
+    // The shortest text that reads back to the same double; the server's names for the rest.
+    static QByteArray doubleText(double d)
+    {
+        if (std::isnan(d))
+            return QByteArrayLiteral("NaN");
+        if (std::isinf(d))
+            return d > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity");
+        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+
+    [[noreturn]] static void unsupported()
+    {
+        throw DbError(QStringLiteral("PgArrayWriter writes numbers only"));
+    }
+
+    Cell &cell(int c) { return m_cells[size_t(currentRow()) * size_t(columnCount()) + size_t(c)]; }
+
     Database &m_db;
-    QVariant m_previous;
+    std::vector<Cell> m_cells;
+    QString m_sql;
 };
 
-// Source column of each target column of a run (the computed ones have none).
-QStringList sourcesOf(const QStringList &targets, bool extended)
+// The writer of a run's computed figures: the bulk writer on SQLite, arrays on PostgreSQL.
+// `integers` is the number of leading whole-number columns; the rest are doubles.
+std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, const QStringList &columns,
+                                         int integers)
 {
-    QStringList sources = sourceColumns(extended).mid(0, SrcAddtype);
-    while (sources.size() < targets.size())
-        sources << QString();
-    if (extended) {
-        for (int i = 0; i < 5; ++i)
-            sources[DstAddtype + i] = sourceColumns(true).at(SrcAddtype + i);
-    }
-    return sources;
+    if (db.engine() != Engine::PostgreSQL)
+        return BulkWriter::open(db, table, columns);
+    QList<PgArrayWriter::Kind> kinds;
+    for (int i = 0; i < columns.size(); ++i)
+        kinds << (i < integers ? PgArrayWriter::Kind::Integer : PgArrayWriter::Kind::Double);
+    return std::make_unique<PgArrayWriter>(db, table, columns, kinds);
 }
+
+// Empties a work table inside the run's transaction (PostgreSQL: truncate, which does not visit
+// the old rows; SQLite clears a table emptied without a condition in one step anyway).
+void emptyWorkTable(Database &db, const QString &table)
+{
+    db.exec((db.engine() == Engine::PostgreSQL ? QStringLiteral("truncate table %1") : QStringLiteral("delete from %1"))
+                .arg(table));
+}
+
+// The selected assets in the order of their code (then F_ID), with the three texts of a listing
+// as stored (UTF-8) and the inputs of the computation.
+class CodeOrderReader
+{
+public:
+    CodeOrderReader(Database &db, const QString &condition, const QVariantList &values)
+    {
+        const QString sql = QStringLiteral("select F_code, F_name, F_Method, F_begDate, F_OriginValue, F_EndValue, "
+                                           "F_UseYears from t_Assets where (%1) order by F_code, F_ID")
+                                .arg(condition);
+        if (sqlite3 *handle = sqliteHandle(db)) {
+            m_stmt = std::make_unique<SqliteStatement>(handle, sql);
+            if (m_stmt->parameterCount() != values.size())
+                throw DbError(QStringLiteral("参数个数与语句不符"), sql);
+            for (int i = 0; i < values.size(); ++i)
+                m_stmt->bind(i + 1, values.at(i));
+        } else {
+            m_query = db.exec(sql, values);
+        }
+    }
+
+    bool next()
+    {
+        if (m_stmt) {
+            if (!m_stmt->step())
+                return false;
+            sqlite3_stmt *s = m_stmt->get();
+            for (int c = 0; c < 3; ++c)
+                m_texts[c] = sqliteText(s, c);
+            m_asset.F_method = methodText(m_texts[2]);
+            m_asset.F_begDate = sqlite3_column_type(s, 3) == SQLITE_TEXT
+                                    ? parseStoredDate(reinterpret_cast<const char *>(sqlite3_column_text(s, 3)),
+                                                      sqlite3_column_bytes(s, 3))
+                                    : QDate();
+            m_asset.F_OriginValue = sqlite3_column_double(s, 4);
+            m_asset.F_endValue = sqlite3_column_double(s, 5);
+            m_asset.F_useYears = int(sqlite3_column_int64(s, 6));
+            return true;
+        }
+        if (!m_query.next())
+            return false;
+        for (int c = 0; c < 3; ++c) {
+            m_owned[c] = m_query.value(c).toString().toUtf8();
+            m_texts[c] = m_owned[c];
+        }
+        m_asset.F_method = methodText(m_texts[2]);
+        const QVariant date = m_query.value(3);
+        m_asset.F_begDate = date.typeId() == QMetaType::QDate ? date.toDate() : QDate();
+        if (!date.isNull() && date.typeId() != QMetaType::QDate) {
+            const QByteArray text = date.toString().toUtf8();
+            m_asset.F_begDate = parseStoredDate(text.constData(), text.size());
+        }
+        m_asset.F_OriginValue = m_query.value(4).toDouble();
+        m_asset.F_endValue = m_query.value(5).toDouble();
+        m_asset.F_useYears = m_query.value(6).toInt();
+        return true;
+    }
+
+    // F_code, F_name and F_Method as stored (empty for NULL).
+    QByteArrayView text(int column) const { return m_texts[column]; }
+    const DepreciationAsset &asset() const { return m_asset; }
+
+private:
+    static QByteArrayView sqliteText(sqlite3_stmt *s, int c)
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+        return text ? QByteArrayView(text, sqlite3_column_bytes(s, c)) : QByteArrayView();
+    }
+
+    // The method texts repeat: the last one is decoded and decided again only when it changes.
+    const QString &methodText(QByteArrayView bytes)
+    {
+        if (!m_asset.knownMethod || bytes != QByteArrayView(m_methodBytes)) {
+            m_methodBytes = bytes.toByteArray();
+            m_method = QString::fromUtf8(m_methodBytes);
+            m_asset.knownMethod = depreciationMethodOf(m_method);
+        }
+        return m_method;
+    }
+
+    std::unique_ptr<SqliteStatement> m_stmt;
+    QSqlQuery m_query;
+    QByteArray m_owned[3];
+    QByteArrayView m_texts[3];
+    QByteArray m_methodBytes;
+    QString m_method;
+    DepreciationAsset m_asset;
+};
+
+// Lines of CSV gathered in memory and written to the device in large pieces.
+class CsvOut
+{
+public:
+    explicit CsvOut(QIODevice &device) : m_device(device) { m_buffer.reserve(FlushBytes + 4096); }
+    ~CsvOut() = default;
+
+    // A text field, quoted when it holds a comma, a quote or a line break.
+    void text(QByteArrayView t)
+    {
+        separate();
+        bool quote = false;
+        for (const char c : t)
+            quote = quote || c == ',' || c == '"' || c == '\n' || c == '\r';
+        if (!quote) {
+            m_buffer.append(t);
+            return;
+        }
+        m_buffer.append('"');
+        for (const char c : t) {
+            if (c == '"')
+                m_buffer.append('"');
+            m_buffer.append(c);
+        }
+        m_buffer.append('"');
+    }
+    // Whole numbers as integers, other numbers in the shortest text that reads back to the same
+    // double; empty when there is none.
+    void number(const std::optional<int> &v)
+    {
+        separate();
+        if (v)
+            m_buffer.append(QByteArray::number(*v));
+    }
+    void number(const std::optional<double> &v)
+    {
+        separate();
+        if (v)
+            m_buffer.append(QByteArray::number(*v, 'g', QLocale::FloatingPointShortest));
+    }
+    void header(const QStringList &columns)
+    {
+        m_buffer.append(columns.join(QLatin1Char(',')).toUtf8());
+        endLine();
+    }
+    void endLine()
+    {
+        m_buffer.append('\n');
+        m_first = true;
+        if (m_buffer.size() >= FlushBytes)
+            flush();
+    }
+    void flush()
+    {
+        if (!m_buffer.isEmpty() && m_device.write(m_buffer) != m_buffer.size())
+            throw DbError(QStringLiteral("写入输出失败：%1").arg(m_device.errorString()));
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr qsizetype FlushBytes = 1 << 20;
+
+    void separate()
+    {
+        if (!m_first)
+            m_buffer.append(',');
+        m_first = false;
+    }
+
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    bool m_first = true;
+};
 
 } // namespace
 
@@ -290,40 +448,26 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
     const QString condition = depreciationSelection(options, &values);
     const bool extended = options.form == DepreciationInsertForm::Extended;
 
-    const QStringList targets = monthTargetColumns(extended);
-    static const bool basicFits = copiesFitTheirLimits(QStringLiteral("tempZJtj"), monthTargetColumns(false),
-                                                       sourcesOf(monthTargetColumns(false), false));
-    static const bool extendedFits = copiesFitTheirLimits(QStringLiteral("tempZJtj"), monthTargetColumns(true),
-                                                          sourcesOf(monthTargetColumns(true), true));
-
     prepareWorkDatabase(db);
-    SkipRedundantChecks skip(db, extended ? extendedFits : basicFits);
     Transaction tx(db);
-    db.exec(QStringLiteral("delete from tempZJtj"));
+    emptyWorkTable(db, QStringLiteral("tempZJcalc"));
     qint64 rows = 0;
     {
-        auto reader = BulkReader::open(db, sourceColumns(extended), QStringLiteral("t_Assets"), condition, values);
-        auto writer = BulkWriter::open(db, QStringLiteral("tempZJtj"), targets);
+        auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
+        MethodCache methods;
+        auto writer = figureWriter(db, QStringLiteral("tempZJcalc"), monthTargetColumns(), MonthIntegerColumns);
         while (reader->next()) {
-            const MonthDepreciation m = computeMonth(assetOf(*reader), statMonth, options.boundary);
+            const MonthDepreciation m = computeMonth(assetOf(*reader, methods), statMonth, options.boundary);
             if (!m.selected)
                 continue;
             BulkWriter &w = *writer;
-            copyAssetColumns(w, *reader);
-            setUseMonths(w, *reader, DstUseMonths, m.F_useMonths);
+            w.setInt(DstMainId, reader->toInt(SrcId));
             w.set(DstCurMonths, m.F_curMonths);
-            w.set(DstYtMonths, m.F_ytMonths);
-            w.set(DstCurYears, m.F_curYears);
             w.set(DstCurZJ, m.F_curZJ);
             w.set(DstLeijiZJ, m.F_leijiZJ);
             w.set(DstEndZJ, m.F_endZJ);
-            if (extended) {
-                w.copy(DstAddtype, *reader, SrcAddtype);
-                w.copy(DstAddress, *reader, SrcAddress);
-                w.copy(DstUseState, *reader, SrcUseState);
-                w.copy(DstUser, *reader, SrcUser);
-                w.copy(DstAmount, *reader, SrcAmount);
-            }
+            if (extended)
+                w.setInt(DstExtended, 1); // otherwise NULL: the view shows no extended columns
             w.endRow();
         }
         writer->finish();
@@ -340,30 +484,22 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
     QVariantList values;
     const QString condition = depreciationSelection(options, &values);
 
-    static const bool fits =
-        copiesFitTheirLimits(QStringLiteral("tempNDzjtj"), yearTargetColumns(), sourcesOf(yearTargetColumns(), false));
-
     prepareWorkDatabase(db);
-    SkipRedundantChecks skip(db, fits);
     Transaction tx(db);
-    db.exec(QStringLiteral("delete from tempNDzjtj"));
+    emptyWorkTable(db, QStringLiteral("tempNDcalc"));
     qint64 rows = 0;
     {
-        auto reader = BulkReader::open(db, sourceColumns(false), QStringLiteral("t_Assets"), condition, values);
-        auto writer = BulkWriter::open(db, QStringLiteral("tempNDzjtj"), yearTargetColumns());
+        auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
+        MethodCache methods;
+        auto writer = figureWriter(db, QStringLiteral("tempNDcalc"), yearTargetColumns(), 1);
         while (reader->next()) {
-            const YearDepreciation y = computeYear(assetOf(*reader), year, options.boundary);
+            const YearDepreciation y = computeYear(assetOf(*reader, methods), year, options.boundary);
             if (!y.selected)
                 continue;
             BulkWriter &w = *writer;
-            copyAssetColumns(w, *reader);
-            setUseMonths(w, *reader, YearUseMonths, y.F_useMonths);
-            for (int i = 0; i < 12; ++i) {
-                w.set(YearCurMonth1 + i, y.F_curMonth[size_t(i)]);
-                w.set(YearCurYear1 + i, y.F_curYear[size_t(i)]);
+            w.setInt(0, reader->toInt(SrcId));
+            for (int i = 0; i < 12; ++i)
                 w.set(YearMonth1 + i, y.monthZJ[size_t(i)]);
-            }
-            w.set(YearTotal, y.F_NDzj);
             w.endRow();
         }
         writer->finish();
@@ -371,6 +507,68 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
     }
     tx.commit();
     return int(rows);
+}
+
+qint64 WriteMonthDepreciationCsv(Database &db, const QDate &statMonth, const DepreciationRunOptions &options,
+                                 QIODevice &device)
+{
+    if (!statMonth.isValid())
+        throw DbError(QStringLiteral("统计月份无效"));
+    QVariantList values;
+    const QString condition = depreciationSelection(options, &values);
+    CodeOrderReader reader(db, condition, values);
+    CsvOut out(device);
+    out.header({QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method"),
+                QStringLiteral("F_curMonths"), QStringLiteral("F_curYears"), QStringLiteral("F_ytMonths"),
+                QStringLiteral("F_curZJ"), QStringLiteral("F_leijiZJ"), QStringLiteral("F_endZJ")});
+    qint64 rows = 0;
+    while (reader.next()) {
+        const MonthDepreciation m = computeMonth(reader.asset(), statMonth, options.boundary);
+        if (!m.selected)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            out.text(reader.text(c));
+        out.number(m.F_curMonths);
+        out.number(m.F_curYears);
+        out.number(m.F_ytMonths);
+        out.number(m.F_curZJ);
+        out.number(m.F_leijiZJ);
+        out.number(m.F_endZJ);
+        out.endLine();
+        ++rows;
+    }
+    out.flush();
+    return rows;
+}
+
+qint64 WriteYearDepreciationCsv(Database &db, int year, const DepreciationRunOptions &options, QIODevice &device)
+{
+    if (year < 1 || year > 9999)
+        throw DbError(QStringLiteral("统计年份无效"));
+    QVariantList values;
+    const QString condition = depreciationSelection(options, &values);
+    CodeOrderReader reader(db, condition, values);
+    CsvOut out(device);
+    QStringList columns = {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method")};
+    for (int i = 1; i <= 12; ++i)
+        columns << QStringLiteral("F_%1").arg(i);
+    columns << QStringLiteral("F_NDzj");
+    out.header(columns);
+    qint64 rows = 0;
+    while (reader.next()) {
+        const YearDepreciation y = computeYear(reader.asset(), year, options.boundary);
+        if (!y.selected)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            out.text(reader.text(c));
+        for (const std::optional<double> &amount : y.monthZJ)
+            out.number(amount);
+        out.number(y.F_NDzj);
+        out.endLine();
+        ++rows;
+    }
+    out.flush();
+    return rows;
 }
 
 } // namespace toreval

@@ -1,13 +1,14 @@
 #pragma once
-// Fills the connection's work tables with depreciation figures: tempZJtj for one statistics
-// month (CalcMonthDepreciation) and tempNDzjtj for the twelve months of a year
-// (CalcYearDepreciation).
+// Depreciation figures for the connection's work tables: one statistics month
+// (CalcMonthDepreciation) and the twelve months of a year (CalcYearDepreciation).
 //
-// Each run reads the selected assets of t_Assets once (only the columns it needs), computes
-// every figure in memory with the depreciation rules of core/Depreciation.h, and replaces the
-// whole content of the work table in one transaction. The rows are complete when the call
-// returns, double-declining-balance figures included. The work tables are temporary tables of
-// the connection, so runs on two connections never see each other's rows.
+// Each run reads the selected assets of t_Assets once (only the columns the computation needs),
+// computes every figure in memory with the depreciation rules of core/Depreciation.h, and
+// replaces the whole content of its work table in one transaction. The work tables hold only
+// what is computed, keyed by the asset's F_ID: tempZJcalc and tempNDcalc. They are read through
+// the views tempZJtj and tempNDzjtj (Schema::workViews), which join the asset's columns at the
+// time of reading. Work tables and views belong to the connection, so runs on two connections
+// never see each other's rows.
 //
 // Selection: assets with F_delFlag = 0 (unless scrapped assets are included) whose F_method does
 // not contain "不计提", plus the caller's criteria. Criteria are "and (...) " fragments naming
@@ -19,14 +20,17 @@
 #include <QString>
 #include <QVariantList>
 
+class QIODevice;
+
 namespace toreval {
 
 class Database;
 
-// Which columns of the asset a monthly run copies into tempZJtj.
+// Which columns of the asset the view tempZJtj shows for a monthly run.
 enum class DepreciationInsertForm {
     // F_code, F_name, F_type, F_useDept, F_begDate, F_OriginValue, F_endValue, F_method,
-    // F_useYears (the depreciation statistics).
+    // F_useYears (the depreciation statistics); F_addtype, F_address, F_useState, F_user and
+    // F_amount are NULL.
     Basic,
     // Basic plus F_addtype, F_address, F_useState, F_user and F_amount (the detail statistics
     // and the category analysis).
@@ -56,17 +60,30 @@ struct DepreciationRunOptions
     static DepreciationRunOptions forAnnual(const DeptScope &scope = {});
 };
 
-// Empties tempZJtj and fills it with one row per selected asset for the month of statMonth
-// (only its year and month count): the copied columns, F_mainID (the asset's F_ID), F_useMonths,
-// F_curMonths, F_ytMonths, F_curYears, F_curZJ, F_leijiZJ and F_endZJ. Empty figures are NULL.
-// Returns the number of rows. Throws DbError; the table is then left as it was.
+// Empties tempZJcalc and fills it with one row per selected asset for the month of statMonth
+// (only its year and month count): F_mainID (the asset's F_ID), F_curMonths, F_curZJ, F_leijiZJ
+// and F_endZJ (empty figures are NULL). The view tempZJtj then shows each row with the asset's
+// columns, F_useMonths, F_ytMonths and F_curYears. Returns the number of rows. Throws DbError;
+// the table is then left as it was.
 int CalcMonthDepreciation(Database &db, const QDate &statMonth, const DepreciationRunOptions &options = {});
 
-// Empties tempNDzjtj and fills it with one row per selected asset for calendar year `year`:
-// F_code, F_name, F_type, F_useDept, F_begDate, F_OriginValue, F_endValue, F_method, F_useYears,
-// F_mainID, F_useMonths, F_curMonth1..12, F_curYear1..12, F_1..F_12 and F_NDzj. The insert form
-// of the options plays no part. Returns the number of rows. Throws DbError.
+// Empties tempNDcalc and fills it with one row per selected asset for calendar year `year`:
+// F_mainID, F_1..F_12 and F_NDzj. The view tempNDzjtj shows them with F_code, F_name, F_type,
+// F_useDept, F_begDate, F_OriginValue, F_endValue, F_method, F_useYears and F_useMonths of the
+// asset. The insert form of the options plays no part. Returns the number of rows. Throws DbError.
 int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &options = DepreciationRunOptions::forAnnual());
+
+// The same figures written as CSV straight from the computation, without a work table: one line
+// per selected asset in the order of F_code (then F_ID), after a header line.
+//   month: F_code,F_name,F_method,F_curMonths,F_curYears,F_ytMonths,F_curZJ,F_leijiZJ,F_endZJ
+//   year:  F_code,F_name,F_method,F_1,...,F_12,F_NDzj
+// Texts are quoted when they hold a comma, a quote or a line break; whole numbers are written
+// as integers, other figures in the shortest text that reads back to the same double, empty
+// figures as nothing. Returns the number of assets written. Throws DbError (also when the device
+// refuses the output).
+qint64 WriteMonthDepreciationCsv(Database &db, const QDate &statMonth, const DepreciationRunOptions &options,
+                                 QIODevice &device);
+qint64 WriteYearDepreciationCsv(Database &db, int year, const DepreciationRunOptions &options, QIODevice &device);
 
 // The selection of a run as a condition on t_Assets with its bound values (also used by the
 // benchmarks so that they read exactly the same rows).

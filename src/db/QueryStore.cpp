@@ -162,7 +162,10 @@ int QueryStore::workTableRows(Database &db)
 
 void QueryStore::computeRates(Database &db)
 {
-    db.exec(QStringLiteral("update tempZJtj set F_rate = F_leijiZJ/F_OriginValue where F_OriginValue <> 0"));
+    // The work table keeps the computed figures only: the original value is the asset's.
+    db.exec(QStringLiteral("update tempZJcalc set F_rate = F_leijiZJ / (select A.F_OriginValue from t_Assets as A "
+                           "where A.F_ID = tempZJcalc.F_mainID) where exists (select 1 from t_Assets as A where "
+                           "A.F_ID = tempZJcalc.F_mainID and A.F_OriginValue <> 0)"));
 }
 
 QString QueryStore::groupedStatement(int position)

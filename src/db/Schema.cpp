@@ -133,28 +133,21 @@ QList<TableDef> buildTables(int version)
                    date("F_endDate"), txt("F_empname", 50), txt("F_FWname", 50), txt("F_suppler", 50),
                    date("f_awokeDate")}};
 
-    TableDef zj{QStringLiteral("tempZJtj"),
-                {id(), lng("F_mainID"), txt("F_code", 50), txt("F_name", 255), txt("F_type", 100),
-                 txt("F_useDept", 50), txt("F_address", 255), txt("F_useState", 255), txt("F_user", 50),
-                 txt("F_addtype", 50), date("F_begDate"), dbl("F_OriginValue"), dbl("F_endValue"),
-                 txt("F_method", 50), lng("F_useYears"), dbl("F_amount"), lng("F_useMonths"), lng("F_curMonths"),
-                 lng("F_ytMonths"), lng("F_curYears"), lng("F_ytYears"), dbl("F_curZJ"), dbl("F_leijiZJ"),
-                 dbl("F_endZJ"), dbl("F_curZJvalue"), dbl("F_rate")},
-                true};
-    t << zj;
+    // The depreciation work tables hold only what a run computes, keyed by the asset's F_ID;
+    // the views tempZJtj and tempNDzjtj (workViewSql) join the asset's columns when read.
+    // F_extended: 1 when the run shows the extended columns of the asset (address, state, user,
+    // way of addition, amount). F_rate is written by the category analysis only. The year's total
+    // F_NDzj is the view's sum of F_1..F_12.
+    // The asset's F_ID is the key of the row (on SQLite the row id itself), so that the views find
+    // the computed row of an asset without a further index.
+    t << TableDef{QStringLiteral("tempZJcalc"),
+                  {id("F_mainID"), lng("F_extended"), lng("F_curMonths"), dbl("F_curZJ"), dbl("F_leijiZJ"),
+                   dbl("F_endZJ"), dbl("F_rate")},
+                  true};
 
-    TableDef nd{QStringLiteral("tempNDzjtj"),
-                {id(), lng("F_mainID"), txt("F_code", 50), txt("F_name", 255), txt("F_type", 100),
-                 txt("F_useDept", 50), date("F_begDate"), dbl("F_OriginValue"), dbl("F_endValue"),
-                 txt("F_method", 50), lng("F_useYears"), lng("F_useMonths")},
-                true};
-    for (int i = 1; i <= 12; ++i)
-        nd.columns << ColumnDef{QStringLiteral("F_curMonth%1").arg(i), ColumnType::Long};
-    for (int i = 1; i <= 12; ++i)
-        nd.columns << ColumnDef{QStringLiteral("F_curYear%1").arg(i), ColumnType::Long};
+    TableDef nd{QStringLiteral("tempNDcalc"), {id("F_mainID")}, true};
     for (int i = 1; i <= 12; ++i)
         nd.columns << ColumnDef{QStringLiteral("F_%1").arg(i), ColumnType::Double};
-    nd.columns << dbl("F_NDzj");
     t << nd;
     return t;
 }
@@ -511,14 +504,68 @@ QStringList Schema::migrate(Database &db, int upTo)
     return steps;
 }
 
+QList<std::pair<QString, QString>> Schema::workViews(const Dialect &d)
+{
+    const QString nullLong = QStringLiteral("cast(null as %1)").arg(d.longType());
+    const QString nullDouble = QStringLiteral("cast(null as %1)").arg(d.doubleType());
+    // The asset's columns under the work tables' names, in the order the work tables had them. A
+    // row's F_ID is its asset's F_ID.
+    const QString asset = QStringLiteral(
+        "c.F_mainID as F_ID, c.F_mainID as F_mainID, A.F_code as F_code, A.F_name as F_name, A.F_type as F_type, "
+        "A.F_useDept as F_useDept, ");
+    const QString figures = QStringLiteral(
+        "A.F_begDate as F_begDate, A.F_OriginValue as F_OriginValue, A.F_EndValue as F_endValue, "
+        "A.F_Method as F_method, A.F_UseYears as F_useYears, ");
+    const QString extended = QStringLiteral("case when c.F_extended = 1 then A.%1 end as %2, ");
+    // Twelve times the life, widened on PostgreSQL so that an absurd life cannot fail the read.
+    const QString useMonths = d.isSQLite() ? QStringLiteral("A.F_UseYears * 12 as F_useMonths, ")
+                                           : QStringLiteral("cast(A.F_UseYears as bigint) * 12 as F_useMonths, ");
+    // The month counts follow from F_curMonths: year k = (m - 1) / 12 + 1 and month of the year
+    // y = m % 12 with 0 read as 12 (integer division and remainder truncate towards zero on both
+    // engines, as in the computation).
+    const QString month =
+        QStringLiteral("select ") + asset + extended.arg(QStringLiteral("F_Address"), QStringLiteral("F_address"))
+        + extended.arg(QStringLiteral("F_useState"), QStringLiteral("F_useState"))
+        + extended.arg(QStringLiteral("F_user"), QStringLiteral("F_user"))
+        + extended.arg(QStringLiteral("F_addtype"), QStringLiteral("F_addtype")) + figures
+        + extended.arg(QStringLiteral("F_amount"), QStringLiteral("F_amount"))
+        + useMonths
+        + QStringLiteral("c.F_curMonths as F_curMonths, "
+                         "case when c.F_curMonths % 12 = 0 then 12 else c.F_curMonths % 12 end as F_ytMonths, "
+                         "(c.F_curMonths - 1) / 12 + 1 as F_curYears, %1 as F_ytYears, c.F_curZJ as F_curZJ, "
+                         "c.F_leijiZJ as F_leijiZJ, c.F_endZJ as F_endZJ, %2 as F_curZJvalue, c.F_rate as F_rate "
+                         "from %3 as c join t_Assets as A on A.F_ID = c.F_mainID")
+              .arg(nullLong, nullDouble, d.tempTableName(QStringLiteral("tempZJcalc")));
+    QString year = QStringLiteral("select ") + asset + figures + useMonths;
+    for (int i = 1; i <= 12; ++i)
+        year += QStringLiteral("c.F_%1 as F_%1, ").arg(i);
+    // The year's total, added month by month from January as the computation adds it.
+    QStringList months;
+    for (int i = 1; i <= 12; ++i)
+        months << QStringLiteral("c.F_%1").arg(i);
+    year += QStringLiteral("(%1) as F_NDzj from %2 as c join t_Assets as A on A.F_ID = c.F_mainID")
+                .arg(months.join(QStringLiteral(" + ")), d.tempTableName(QStringLiteral("tempNDcalc")));
+    return {{QStringLiteral("tempZJtj"), month}, {QStringLiteral("tempNDzjtj"), year}};
+}
+
 void Schema::createWorkTables(Database &db)
 {
+    // SQLite keeps the work tables (and large sorts) in memory: they never outlive the connection,
+    // and a run of a large register then never goes through a temporary file. The setting drops
+    // the temporary tables, so it comes first.
+    if (db.engine() == Engine::SQLite)
+        db.exec(QStringLiteral("pragma temp_store = memory"));
+    const QList<std::pair<QString, QString>> views = workViews(db.dialect());
+    for (const auto &v : views)
+        db.exec(QStringLiteral("drop view if exists %1").arg(db.dialect().tempTableName(v.first)));
     for (const TableDef &t : tables()) {
         if (!t.temporary)
             continue;
         db.exec(QStringLiteral("drop table if exists %1").arg(db.dialect().tempTableName(t.name)));
         db.exec(createTableSql(db.dialect(), t));
     }
+    for (const auto &v : views)
+        db.exec(QStringLiteral("create temporary view %1 as %2").arg(v.first, v.second));
 }
 
 std::unique_ptr<Database> Schema::openPrepared(const ConnectionSpec &spec, QString *error, QStringList *steps)

@@ -4,6 +4,7 @@
 #include "Database.h"
 
 #include <QList>
+#include <utility>
 #include <QString>
 #include <QStringList>
 
@@ -44,8 +45,11 @@ public:
     // PostgreSQL the steps run under an advisory lock, so that two
     // workstations starting at once do not both migrate.
     static QStringList migrate(Database &db, int upTo = 0);
-    // Creates the per-connection work tables (after every open).
+    // Creates the per-connection work tables and the views over them (after every open).
     static void createWorkTables(Database &db);
+    // The per-connection views (name, select statement) that read the depreciation work tables
+    // together with the asset's columns: tempZJtj (one statistics month) and tempNDzjtj (a year).
+    static QList<std::pair<QString, QString>> workViews(const Dialect &dialect);
 
     // Opens a database and prepares it for use: migrates it when it is older
     // and creates the work tables. *steps lists the migration steps and any

@@ -78,7 +78,7 @@ void TestConnection::brokenConnectionIsOpenedAgain()
     QVERIFY2(other, qPrintable(error));
     Heard heard;
     listen(t.db(), heard);
-    t.db().exec("insert into tempZJtj(F_code) values('A1')");
+    t.db().exec("insert into tempZJcalc(F_mainID) values(1)");
 
     cut(t.db(), *other);
     // The statement that meets the break fails, and says why.
@@ -87,6 +87,7 @@ void TestConnection::brokenConnectionIsOpenedAgain()
     QVERIFY(heard.ok.isEmpty());
     // The next one runs on a new connection; the work tables are there again (empty).
     QCOMPARE(t.db().scalar("select count(*) from Limits").toInt(), 40);
+    QCOMPARE(t.db().scalar("select count(*) from tempZJcalc").toInt(), 0);
     QCOMPARE(t.db().scalar("select count(*) from tempZJtj").toInt(), 0);
     QVERIFY(!t.db().connectionLost());
     QCOMPARE(heard.ok, QList<bool>{true});

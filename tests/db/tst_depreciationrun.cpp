@@ -1,7 +1,9 @@
-// The depreciation runs that fill the work tables tempZJtj and tempNDzjtj, on the engine under
-// test: which assets get a row, the figures of each row (those of the depreciation rules, and a
-// few worked by hand), NULL for empty figures, the callers' variants, bound criteria, and the
-// work tables being private to their connection.
+// The depreciation runs that fill the work tables, read through the views tempZJtj and
+// tempNDzjtj, on the engine under test: which assets get a row, the figures of each row (those of
+// the depreciation rules, and a few worked by hand), NULL for empty figures, the callers'
+// variants, bound criteria, the work tables being private to their connection, the views showing
+// the asset as it is when read, the rates of the category analysis, and the CSV written straight
+// from the computation.
 //
 // Fixture, statistics month 2024-05 unless stated (m = month count, U = 12 n):
 //   A01 straight line  P 12000, S 480, n 5, booked 2023-05-10: m 12, k 1, y 12;
@@ -22,7 +24,9 @@
 #include "core/DeptScope.h"
 #include "core/Depreciation.h"
 #include "db/DepreciationRun.h"
+#include "db/QueryStore.h"
 
+#include <QBuffer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -140,7 +144,7 @@ QString check(const QSqlRecord &r, const QString &column, const std::optional<in
     return check(r, column, expected ? std::optional<double>(*expected) : std::nullopt);
 }
 
-// A row of tempZJtj against the depreciation rules and the asset it was copied from.
+// A row of tempZJtj against the depreciation rules and the asset it shows.
 QStringList monthMismatches(Database &db, const QSqlRecord &r, const FixtureAsset &a, const QDate &month,
                             FullyDepreciatedBoundary boundary)
 {
@@ -188,6 +192,9 @@ private slots:
     void criteriaAreBoundValues();
     void failedRunLeavesThePreviousRows();
     void annualTable();
+    void viewsShowTheAssetAsItIsNow();
+    void ratesOfTheAnalysis();
+    void csvStraightFromTheComputation();
 };
 
 void TestDepreciationRun::statisticsRowsHoldTheFiguresOfTheRules()
@@ -386,8 +393,6 @@ void TestDepreciationRun::failedRunLeavesThePreviousRows()
     // Text limits are still enforced on the connection after the runs.
     QVERIFY_THROWS_EXCEPTION(DbError, t.db().exec("insert into t_Assets(F_code, F_name) values(?, 'x')",
                                                   {QString(51, QLatin1Char('x'))}));
-    QVERIFY_THROWS_EXCEPTION(DbError, t.db().exec("insert into tempZJtj(F_code) values(?)",
-                                                  {QString(51, QLatin1Char('x'))}));
     // The connection stays usable.
     QCOMPARE(CalcMonthDepreciation(t.db(), May2024, DepreciationRunOptions::forStatistics(DeptScope(1, "设备科", {}))),
              4);
@@ -415,9 +420,7 @@ void TestDepreciationRun::annualTable()
         bool anyNull = false;
         for (int i = 0; i < 12; ++i) {
             const QString month = QString::number(i + 1);
-            found << check(r, "F_curMonth" + month, e.F_curMonth[size_t(i)])
-                  << check(r, "F_curYear" + month, e.F_curYear[size_t(i)])
-                  << check(r, "F_" + month, e.monthZJ[size_t(i)]);
+            found << check(r, "F_" + month, e.monthZJ[size_t(i)]);
             anyNull = anyNull || r.value("F_" + month).isNull();
             sum += r.value("F_" + month).toDouble();
         }
@@ -441,12 +444,106 @@ void TestDepreciationRun::annualTable()
     QVERIFY(near(rows.value("A01").value("F_NDzj"), 2304));
     QVERIFY(near(rows.value("A08").value("F_NDzj"), 840));
     QVERIFY(near(rows.value("A11").value("F_NDzj"), 500));
-    QCOMPARE(rows.value("A08").value("F_curMonth1").toInt(), -4);
-    QCOMPARE(rows.value("A08").value("F_curYear1").toInt(), 1);
+    // The month counters of the computation are not kept.
+    QVERIFY(!rows.value("A08").contains("F_curMonth1"));
+    QVERIFY(!rows.value("A08").contains("F_curYear1"));
     // Unrecognised method and life 0: months and total empty.
     for (const char *code : {"A06", "A07"}) {
         QVERIFY(rows.value(code).value("F_1").isNull());
         QVERIFY(rows.value(code).value("F_NDzj").isNull());
+    }
+}
+
+void TestDepreciationRun::viewsShowTheAssetAsItIsNow()
+{
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    insertFixture(t.db());
+    QCOMPARE(CalcMonthDepreciation(t.db(), May2024), 9);
+    QCOMPARE(CalcYearDepreciation(t.db(), 2024), 9);
+
+    // A renamed asset shows its new name with the figures of the run; a deleted one drops out.
+    t.db().exec("update t_Assets set F_name = ?, F_useDept = ? where F_code = 'A01'", {QStringLiteral("新名称"), QStringLiteral("新部门")});
+    t.db().exec("delete from t_Assets where F_code = 'A02'");
+    for (const char *view : {"tempZJtj", "tempNDzjtj"}) {
+        int count = 0;
+        const auto rows = rowsByCode(t.db(), view, &count);
+        QCOMPARE(count, 8);
+        QVERIFY(!rows.contains("A02"));
+        QCOMPARE(rows.value("A01").value("F_name").toString(), QStringLiteral("新名称"));
+        QCOMPARE(rows.value("A01").value("F_useDept").toString(), QStringLiteral("新部门"));
+    }
+    QCOMPARE(t.db().scalar("select F_curZJ from tempZJtj where F_code = 'A01'").toDouble(), 192.0);
+    // Filters, sorting and sums of the views work on the joined columns.
+    QCOMPARE(t.db().scalar("select count(*) from tempZJtj where F_useDept like ?", {"%设备%"}).toInt(), 3);
+    QVERIFY(near(t.db().scalar("select sum(F_leijiZJ) from tempZJtj where F_code in ('A01', 'A03')"), 2304 + 4800));
+    // A02 (15600) is gone: A01 (12000) has the largest original value left.
+    QCOMPARE(t.db().scalar("select F_code from tempNDzjtj order by F_OriginValue desc").toString(), QStringLiteral("A01"));
+    // F_useMonths, F_curYears and F_ytMonths follow the asset and the month count.
+    QSqlQuery q = t.db().exec("select F_useMonths, F_curYears, F_ytMonths from tempZJtj where F_code = 'A03'");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 60);
+    QCOMPARE(q.value(1).toInt(), 2);
+    QCOMPARE(q.value(2).toInt(), 4);
+}
+
+void TestDepreciationRun::ratesOfTheAnalysis()
+{
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    insertFixture(t.db());
+    t.db().exec("update t_Assets set F_OriginValue = 0, F_EndValue = 0 where F_code = 'A07'");
+    QCOMPARE(CalcMonthDepreciation(t.db(), May2024, DepreciationRunOptions::forAnalysis({}, false)), 9);
+    QVERIFY(t.db().scalar("select F_rate from tempZJtj where F_code = 'A01'").isNull());
+    QueryStore::computeRates(t.db());
+    // A01: 2304 / 12000; A03: 4800 / 10000; A07 has no original value: no rate; A08: no figures.
+    QVERIFY(near(t.db().scalar("select F_rate from tempZJtj where F_code = 'A01'"), 0.192));
+    QVERIFY(near(t.db().scalar("select F_rate from tempZJtj where F_code = 'A03'"), 0.48));
+    QVERIFY(t.db().scalar("select F_rate from tempZJtj where F_code = 'A07'").isNull());
+    QVERIFY(t.db().scalar("select F_rate from tempZJtj where F_code = 'A08'").isNull());
+}
+
+void TestDepreciationRun::csvStraightFromTheComputation()
+{
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    insertFixture(t.db());
+    // A code that sorts first, a name with a comma and a quote.
+    t.db().exec("update t_Assets set F_code = 'A00', F_name = ? where F_code = 'A11'", {QStringLiteral("软件,\"专业\"版")});
+
+    QBuffer month;
+    month.open(QIODevice::WriteOnly);
+    QCOMPARE(WriteMonthDepreciationCsv(t.db(), May2024, DepreciationRunOptions::forStatistics(), month), 9);
+    const QStringList lines = QString::fromUtf8(month.data()).split('\n');
+    QCOMPARE(lines.size(), 11); // header, 9 rows, nothing after the last line break
+    QCOMPARE(lines.at(0), QStringLiteral("F_code,F_name,F_method,F_curMonths,F_curYears,F_ytMonths,F_curZJ,F_leijiZJ,F_endZJ"));
+    // By hand (head of the file): A11 (now A00) in the last month of its life, strict.
+    QCOMPARE(lines.at(1), QStringLiteral("A00,\"软件,\"\"专业\"\"版\",平均年限法,12,1,12,100,1200,36"));
+    QCOMPARE(lines.at(2), QStringLiteral("A01,台式计算机,平均年限法,12,1,12,192,2304,9696"));
+    QCOMPARE(lines.at(4).section(',', 0, 5), QStringLiteral("A03,服务器,双倍余额递减法,16,2,4"));
+    // Booked in the statistics month: counts but no figures; no booking date: no counts.
+    QCOMPARE(lines.at(7), QStringLiteral("A08,新购投影仪,平均年限法,0,1,12,,,"));
+    QCOMPARE(lines.at(9), QStringLiteral("A10,无日期设备,双倍余额递减法,,,,0,0,7000"));
+    QCOMPARE(lines.at(10), QString());
+
+    QBuffer year;
+    year.open(QIODevice::WriteOnly);
+    QCOMPARE(WriteYearDepreciationCsv(t.db(), 2024, DepreciationRunOptions::forAnnual(), year), 9);
+    const QStringList ylines = QString::fromUtf8(year.data()).split('\n');
+    QCOMPARE(ylines.at(0), QStringLiteral("F_code,F_name,F_method,F_1,F_2,F_3,F_4,F_5,F_6,F_7,F_8,F_9,F_10,F_11,F_12,F_NDzj"));
+    QCOMPARE(ylines.at(2), QStringLiteral("A01,台式计算机,平均年限法,192,192,192,192,192,192,192,192,192,192,192,192,2304"));
+    QCOMPARE(ylines.at(7), QStringLiteral("A08,新购投影仪,平均年限法,0,0,0,0,0,120,120,120,120,120,120,120,840"));
+    // Life 0: no figures at all.
+    QCOMPARE(ylines.at(5), QStringLiteral("A06,零年限设备,平均年限法,,,,,,,,,,,,,"));
+
+    // The figures are those the work tables get.
+    CalcMonthDepreciation(t.db(), May2024, DepreciationRunOptions::forStatistics());
+    QSqlQuery q = t.db().exec("select F_code, F_curZJ, F_leijiZJ, F_endZJ from tempZJtj order by F_code");
+    for (int line = 1; q.next(); ++line) {
+        QCOMPARE(lines.at(line).section(',', 0, 0), q.value(0).toString());
+        const QStringList figures = lines.at(line).section(',', -3).split(',');
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(figures.at(i), q.value(i + 1).isNull() ? QString() : QString::number(q.value(i + 1).toDouble(), 'g', QLocale::FloatingPointShortest));
     }
 }
 

@@ -90,7 +90,8 @@ void TestRestore::restoreBringsBackTheBackup()
     QVERIFY(db().isOpen());
     QCOMPARE(codes(), QStringList({"A1", "A2"}));
     // The work tables of the connection are there again.
-    db().exec("delete from tempZJtj");
+    db().exec("delete from tempZJcalc");
+    QCOMPARE(db().scalar("select count(*) from tempZJtj").toInt(), 0);
     if (db().engine() == Engine::SQLite) {
         QVERIFY(!QFile::exists(RestoreService::keptName(db().spec().file)));
         QVERIFY(!QFile::exists(db().spec().file + ".restoring"));

@@ -89,11 +89,14 @@ void TestSchema::everyTableAndColumnExists()
                       "F_useMonths", "F_curMonths", "F_ytMonths", "F_curYears", "F_ytYears", "F_curZJ",
                       "F_leijiZJ", "F_endZJ", "F_curZJvalue", "F_rate"}},
         {"tempNDzjtj", {"F_code", "F_name", "F_type", "F_useDept", "F_begDate", "F_OriginValue", "F_endValue",
-                        "F_method", "F_useYears", "F_useMonths", "F_curMonth1", "F_curMonth12", "F_curYear1",
-                        "F_curYear12", "F_1", "F_12", "F_NDzj"}},
+                        "F_method", "F_useYears", "F_useMonths", "F_1", "F_12", "F_NDzj"}},
+        {"tempZJcalc", {"F_mainID", "F_extended", "F_curMonths", "F_curZJ", "F_leijiZJ", "F_endZJ", "F_rate"}},
+        {"tempNDcalc", {"F_mainID", "F_1", "F_12"}},
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        QVERIFY2(t.db().tableExists(it.key()), qPrintable(it.key()));
+        // tempZJtj and tempNDzjtj are views over the depreciation work tables.
+        const bool view = it.key() == "tempZJtj" || it.key() == "tempNDzjtj";
+        QVERIFY2(view || t.db().tableExists(it.key()), qPrintable(it.key()));
         QStringList have;
         for (const QString &c : t.db().columnNames(it.key()))
             have << c.toLower();
@@ -260,15 +263,15 @@ void TestSchema::workTablesBelongToTheirConnection()
     QString error;
     std::unique_ptr<Database> second = t.openSecond(&error);
     QVERIFY2(second, qPrintable(error));
-    t.db().exec("insert into tempZJtj(F_code, F_name) values('A1', 'mine')");
-    t.db().exec("insert into tempNDzjtj(F_code, F_name) values('A1', 'mine')");
-    QCOMPARE(t.db().scalar("select count(*) from tempZJtj").toInt(), 1);
-    QCOMPARE(second->scalar("select count(*) from tempZJtj").toInt(), 0);
-    QCOMPARE(second->scalar("select count(*) from tempNDzjtj").toInt(), 0);
-    second->exec("insert into tempZJtj(F_code, F_name) values('B1', 'theirs')");
-    second->exec("insert into tempZJtj(F_code, F_name) values('B2', 'theirs')");
-    QCOMPARE(t.db().scalar("select count(*) from tempZJtj").toInt(), 1);
-    QCOMPARE(second->scalar("select count(*) from tempZJtj").toInt(), 2);
+    t.db().exec("insert into tempZJcalc(F_mainID) values(1)");
+    t.db().exec("insert into tempNDcalc(F_mainID) values(1)");
+    QCOMPARE(t.db().scalar("select count(*) from tempZJcalc").toInt(), 1);
+    QCOMPARE(second->scalar("select count(*) from tempZJcalc").toInt(), 0);
+    QCOMPARE(second->scalar("select count(*) from tempNDcalc").toInt(), 0);
+    second->exec("insert into tempZJcalc(F_mainID) values(2)");
+    second->exec("insert into tempZJcalc(F_mainID) values(3)");
+    QCOMPARE(t.db().scalar("select count(*) from tempZJcalc").toInt(), 1);
+    QCOMPARE(second->scalar("select count(*) from tempZJcalc").toInt(), 2);
 }
 
 void TestSchema::migrationIsIdempotent()
