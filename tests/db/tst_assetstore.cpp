@@ -223,7 +223,7 @@ private slots:
         QSqlQuery q = db.exec("select F_ID from t_Assets order by F_ID");
         while (q.next())
             ids << q.value(0).toInt();
-        QCOMPARE(AssetStore(db).changeCategory(ids.mid(0, 2), "\\\\办公"), 2);
+        QCOMPARE(AssetStore(db).changeCategory(ids.mid(0, 2), "\\\\办公").value_or(-1), 2);
         QCOMPARE(db.scalar("select count(*) from t_Assets where F_type = ?", {"\\\\办公"}).toInt(), 3);
     }
 

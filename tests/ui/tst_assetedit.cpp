@@ -89,7 +89,8 @@ TfrmAssetEdit *TestAssetEdit::card(int mode)
 {
     delete m_card;
     m_card = new TfrmAssetEdit;
-    m_card->PrepareEditor(mode);
+    WireAssetCard(*m_card, m_env->main.get());
+    m_card->PrepareEditor(mode, CurrentAssetId(m_env->main.get()));
     m_card->show();
     return m_card;
 }
