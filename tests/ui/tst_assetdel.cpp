@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 
 using namespace toreval;
@@ -34,6 +35,7 @@ private slots:
     void scrapAnsweredNoOrWithoutKindAndReason();
     void deletionNeverScrapsAnotherAsset();
     void emptyRegisterCreatesOrRemovesNothing();
+    void scrapAndDeleteStayInsideTheScope();
     void printAndDesignGoThroughTheHook();
 
     void historyQuery_data();
@@ -198,6 +200,34 @@ void TestAssetDel::emptyRegisterCreatesOrRemovesNothing()
     w2.Button2Click();
     w2.Button1Click();
     QCOMPARE(m_env->row(a).value("F_delFlag").toInt(), 0);
+}
+
+void TestAssetDel::scrapAndDeleteStayInsideTheScope()
+{
+    const int a = m_env->addAsset("ZC-1", "财务电脑", "财务科");
+    m_env->makeMain();
+    auto wp = scrapWindow();
+    TfrmAssetDel &w = *wp;
+    QSignalSpy removed(&w, &TfrmAssetDel::assetRemoved);
+    // The operator's scope narrows to 设备科 while the window is open.
+    LoginState &ls = LoginState::instance();
+    ls.DeptScope = 1;
+    ls.OperatorDept = "设备科";
+    w.findChild<QPushButton *>("Button2")->click();
+    w.findChild<QPushButton *>("Button1")->click();
+    QCOMPARE(m_env->messages(), (QStringList{"1|真的要清理当前资产“财务电脑”吗？", "2|当前资产不在您的部门权限范围内！",
+                                            "1|真的要删除当前资产“财务电脑“吗？", "2|当前资产不在您的部门权限范围内！"}));
+    // Both questions default to No.
+    QVERIFY(m_env->msg->messages.at(0).destructive);
+    QVERIFY(m_env->msg->messages.at(2).destructive);
+    QCOMPARE(m_env->row(a).value("F_delFlag").toInt(), 0);
+    QCOMPARE(removed.count(), 0);
+    QVERIFY(m_env->logTexts().isEmpty());
+    // Inside the scope again, the window works on the asset it was opened on.
+    ls.OperatorDept = "财务科";
+    w.findChild<QPushButton *>("Button2")->click();
+    QCOMPARE(m_env->row(a).value("F_delFlag").toInt(), 1);
+    QCOMPARE(removed.count(), 1);
 }
 
 void TestAssetDel::printAndDesignGoThroughTheHook()

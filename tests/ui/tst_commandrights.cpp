@@ -10,12 +10,15 @@
 #include "ui/records/AssetReportHook.h"
 #include "ui/records/TfrmAssetDel.h"
 #include "ui/records/TfrmAssetDelTj.h"
+#include "ui/reference/TextPromptService.h"
+#include "ui/statistics/TfrmAssetDetailTJ.h"
 #include "ui/statistics/TfrmCltStatCx.h"
 #include "ui/statistics/TfrmStatFrame.h"
 #include "ui/users/Rights.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -102,6 +105,8 @@ void TestCommandRights::windowsAskForTheRight_data()
     QTest::newRow("statistics 设置 with 302") << QStringList{"401", "302"} << "statistics" << "设置" << true;
     QTest::newRow("statistics 导出 without 301") << QStringList{"401"} << "statistics" << "导出" << false;
     QTest::newRow("statistics 导出 with 301") << QStringList{"401", "301"} << "statistics" << "导出" << true;
+    QTest::newRow("统计 设置 without 302") << QStringList{"401"} << "统计" << "设置" << false;
+    QTest::newRow("统计 设置 with 302") << QStringList{"401", "302"} << "统计" << "设置" << true;
     // The history of scrapped assets has the same tool bar.
     QTest::newRow("history 导出 without 301") << QStringList{"210"} << "history" << "导出" << false;
     QTest::newRow("history 导出 with 301") << QStringList{"210", "301"} << "history" << "导出" << true;
@@ -146,16 +151,25 @@ void TestCommandRights::windowsAskForTheRight()
             ran = m_env->row(a).value("F_delFlag").toInt() == 1;
         else
             ran = hook;
+    } else if (window == "统计") {
+        QList<TfrmStatFrame::ReportRequest> requests;
+        TfrmStatFrame::setReportHandler([&requests](const TfrmStatFrame::ReportRequest &r) { requests << r; });
+        TfrmCltStatCx w;
+        w.findChild<QDateEdit *>("dtpDate")->setDate(QDate::currentDate());
+        w.btnCXClick();
+        w.findChild<QAction *>("tbSet")->trigger();
+        ran = !requests.isEmpty();
     } else if (window == "statistics" || window == "history") {
         QList<TfrmStatFrame::ReportRequest> requests;
         TfrmStatFrame::setReportHandler([&requests](const TfrmStatFrame::ReportRequest &r) { requests << r; });
         std::unique_ptr<QWidget> w;
         if (window == "statistics")
-            w = std::make_unique<TfrmCltStatCx>();
+            w = std::make_unique<TfrmAssetDetailTJ>();
         else
             w = std::make_unique<TfrmAssetDelTj>();
         bool hook = false;
         AssetReportHook::install([&hook](QWidget *, const AssetReportRequest &) { hook = true; });
+        w->findChild<QAction *>("tbQuery")->trigger(); // the tool bar works on a list
         w->findChild<QAction *>(action == "设置" ? "tbSet" : "tbExpert")->trigger();
         ran = action == "设置" ? !requests.isEmpty() || hook : !m_files->calls.isEmpty();
     } else if (action == "906 after switching" || action == "904 after switching") {
@@ -172,9 +186,12 @@ void TestCommandRights::windowsAskForTheRight()
         QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);
         ran = m_env->row(a).isEmpty();
     } else if (action == "批量更改") {
+        auto prompts = std::make_shared<ScriptedTextPromptService>(); // no answer: the prompt is cancelled
+        TextPromptService::install(prompts);
         QAction *batch = main->findChild<QAction *>("miBatchType");
         QVERIFY(batch);
         batch->trigger();
+        TextPromptService::install(nullptr);
         ran = !m_env->msg->messages.isEmpty() && m_env->msg->messages.first().text.contains("改变当前所选资产的类型");
     }
     QCOMPARE(ran, allowed);
