@@ -758,6 +758,14 @@ void TestAssetEdit::screenshots()
     ctl<QPlainTextEdit>("Memo1")->setPlainText("Intel i5-8250U / 8GB / 256GB SSD / 14 英寸");
     QApplication::processEvents();
     QVERIFY(m_card->grab().save(dir + "/card-modify.png"));
+    // An operator of listed departments picks the department from the list.
+    LoginState &ls = LoginState::instance();
+    ls.CurrentOperator = "zhang";
+    ls.DeptScope = 2;
+    ls.PermittedDepts = "'财务科','办公室'";
+    card(TfrmAssetEdit::ModifyMode);
+    QApplication::processEvents();
+    QVERIFY(m_card->grab().save(dir + "/card-listed-depts.png"));
 }
 
 QTEST_MAIN(TestAssetEdit)

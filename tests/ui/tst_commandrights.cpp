@@ -8,6 +8,8 @@
 #include "ui/app/CommandSetup.h"
 #include "ui/common/CommandRights.h"
 #include "ui/records/AssetReportHook.h"
+#include "ui/records/TDLGassetXZ.h"
+#include "ui/records/TfrmAssetEdit.h"
 #include "ui/records/TfrmAssetDel.h"
 #include "ui/records/TfrmAssetDelTj.h"
 #include "ui/reference/TextPromptService.h"
@@ -110,6 +112,9 @@ void TestCommandRights::windowsAskForTheRight_data()
     // The history of scrapped assets has the same tool bar.
     QTest::newRow("history 导出 without 301") << QStringList{"210"} << "history" << "导出" << false;
     QTest::newRow("history 导出 with 301") << QStringList{"210", "301"} << "history" << "导出" << true;
+    // The asset picker's 新增单位 adds an asset: it needs 201.
+    QTest::newRow("picker 新增单位 without 201") << QStringList{"205"} << "picker" << "新增单位" << false;
+    QTest::newRow("picker 新增单位 with 201") << QStringList{"205", "201"} << "picker" << "新增单位" << true;
     // The register's record tabs keep their commands hidden when tabs are switched.
     QTest::newRow("record tabs 导出 without 301") << QStringList{"205"} << "register" << "906 after switching" << false;
     QTest::newRow("record tabs 导出 with 301") << QStringList{"205", "301"} << "register" << "906 after switching" << true;
@@ -151,6 +156,17 @@ void TestCommandRights::windowsAskForTheRight()
             ran = m_env->row(a).value("F_delFlag").toInt() == 1;
         else
             ran = hook;
+    } else if (window == "picker") {
+        TDLGassetXZ dlg;
+        dlg.preparePick(QString());
+        QTimer::singleShot(0, this, [&ran] {
+            if (auto *card = qobject_cast<TfrmAssetEdit *>(QApplication::activeModalWidget())) {
+                ran = true;
+                card->reject();
+            }
+        });
+        dlg.findChild<QPushButton *>("BitBtn4")->click();
+        QApplication::processEvents(); // the check above runs now when no card opened
     } else if (window == "统计") {
         QList<TfrmStatFrame::ReportRequest> requests;
         TfrmStatFrame::setReportHandler([&requests](const TfrmStatFrame::ReportRequest &r) { requests << r; });
