@@ -304,6 +304,12 @@ void TestAttachments::tabCommandsOpenTheEditors()
     QTimer::singleShot(0, this, closeWindow);
     m_main->action(902)->trigger();
     QCOMPARE(seen, QStringLiteral("frmSETrecEdit|设备附件 - 修改"));
+    // A double click on a record does what "修改" does.
+    seen.clear();
+    QTimer::singleShot(0, this, closeWindow);
+    emit m_main->recordGrid(1)->rowDoubleClicked(0);
+    QCOMPARE(seen, QStringLiteral("frmSETrecEdit|设备附件 - 修改"));
+    QVERIFY(m_env->msg->messages.isEmpty());
     m_main->showTab(3);
     QTimer::singleShot(0, this, closeWindow);
     m_main->action(901)->trigger();

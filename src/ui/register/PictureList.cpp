@@ -375,7 +375,7 @@ void PictureList::addPicture()
         return;
     const QString source = FileDialogService::instance().openFile(
         this, tr("打开"), QString(),
-        QStringLiteral("Image Files (*.bmp *.jpg *.jpeg);;Bitmap Files (*.jpg *.jpeg);;Bitmap Files (*.bmp)"));
+        tr("图片文件 (*.bmp *.jpg *.jpeg *.png *.gif);;JPEG 图片 (*.jpg *.jpeg);;位图 (*.bmp)"));
     if (source.isEmpty())
         return;
     const QString fileName = QFileInfo(source).fileName();

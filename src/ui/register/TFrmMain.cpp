@@ -293,7 +293,7 @@ void TFrmMain::buildRecordTabs(QSplitter *rightSplitter)
     source.listEmpty = [this] { return assetListEmpty(); };
     m_records = new RecordTabs(std::move(source), [this](int no) { return action(no); }, m_grid->popupMenu(),
                                rightSplitter);
-    connect(m_records, &RecordTabs::recordActivated, this, [this] { runCommand(902); });
+    connect(m_records, &RecordTabs::recordActivated, this, [this] { runRecordCommand(902); });
     connect(m_records, &RecordTabs::notProvided, this, &TFrmMain::notProvided);
     connect(m_records, &RecordTabs::assetListFocusWanted, this, [this] { m_grid->view()->setFocus(); });
 }

@@ -313,8 +313,7 @@ void TfrmImageDisp::loadPicture()
 {
     const QString file = FileDialogService::instance().openFile(
         this, tr("载入"), QString(),
-        QStringLiteral("Image Files (*.bmp *.jpg *.jpeg *.gif);;Bitmap Files (*.jpg *.jpeg);;Bitmap Files (*.gif);;"
-                       "Bitmap Files (*.bmp)"));
+        tr("图片文件 (*.bmp *.jpg *.jpeg *.png *.gif);;JPEG 图片 (*.jpg *.jpeg);;GIF 图片 (*.gif);;位图 (*.bmp)"));
     if (file.isEmpty())
         return;
     loadFile(file);
@@ -326,7 +325,7 @@ void TfrmImageDisp::exportPicture()
         return;
     const QString base = QFileInfo(m_path).completeBaseName();
     QString file = FileDialogService::instance().saveFile(
-        this, tr("输出"), base, QStringLiteral("Bitmap Files (*.jpg *.jpeg);;Bitmap Files (*.gif);;Bitmap Files (*.bmp)"));
+        this, tr("输出"), base, tr("JPEG 图片 (*.jpg *.jpeg);;GIF 图片 (*.gif);;位图 (*.bmp)"));
     if (file.isEmpty())
         return;
     const QString ext = extensionOf(file).toLower();
