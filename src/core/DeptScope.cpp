@@ -26,6 +26,16 @@ QString DeptScope::clause(const QString &column) const
     }
 }
 
+bool DeptScope::permits(const QString &dept) const
+{
+    const QString d = dept.trimmed();
+    if (m_scope == OwnDept)
+        return d.compare(m_ownDept.trimmed(), Qt::CaseInsensitive) == 0;
+    if (m_scope == ListedDepts)
+        return m_permittedDepts.contains(d, Qt::CaseInsensitive);
+    return true;
+}
+
 QVariantList DeptScope::values() const
 {
     QVariantList result;

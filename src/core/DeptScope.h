@@ -34,6 +34,8 @@ public:
     QString clause(const QString &column = QStringLiteral("F_useDept")) const;
     // The values bound to the placeholders of clause(), in order.
     QVariantList values() const;
+    // True when an asset of department dept lies inside the scope (letter case ignored).
+    bool permits(const QString &dept) const;
 
     // Names of a list written as '设备科','财务科' (a quote inside a name is written '').
     // Blanks and commas between the names are skipped; an unquoted name runs to the next comma

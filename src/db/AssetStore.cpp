@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "Dialect.h"
+#include "RowCompare.h"
 
 #include <QSqlQuery>
 
@@ -110,19 +111,50 @@ bool AssetStore::codeTaken(const QString &code, int exceptId)
     return q.next();
 }
 
-AssetStore::SaveResult AssetStore::save(int id, int mainId, const AssetFields &fields, const QDate &editDate)
+AssetStore::WriteOutcome AssetStore::check(int id, const DeptScope &scope)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select F_useDept from t_Assets where F_ID = ?"), {id});
+    if (!q.next())
+        return WriteOutcome::Vanished;
+    return scope.permits(q.value(0).toString()) ? WriteOutcome::Done : WriteOutcome::OutOfScope;
+}
+
+AssetStore::SaveResult AssetStore::save(int id, int mainId, const AssetFields &fields, const QDate &editDate,
+                                        const QSqlRecord &loaded, const DeptScope &scope)
 {
     QStringList columns;
     QVariantList values;
     QString code;
+    std::optional<QString> dept;
     for (const auto &[column, value] : fields) {
         columns << checkedColumn(column);
         values << value;
         if (column.compare(QLatin1String("F_code"), Qt::CaseInsensitive) == 0)
             code = value.toString().trimmed();
+        if (column.compare(QLatin1String("F_useDept"), Qt::CaseInsensitive) == 0)
+            dept = value.toString();
     }
     SaveResult result;
     Transaction tx(m_db);
+    if ((dept && !scope.permits(*dept)) || (!dept && id <= 0 && !scope.permits(QString()))) {
+        result.outcome = SaveOutcome::OutOfScope;
+        return result;
+    }
+    if (id > 0) {
+        const QSqlRecord now = load(id);
+        if (now.isEmpty()) {
+            result.outcome = SaveOutcome::Vanished;
+            return result;
+        }
+        if (!scope.permits(now.value(QStringLiteral("F_useDept")).toString())) {
+            result.outcome = SaveOutcome::OutOfScope;
+            return result;
+        }
+        if (!rowUnchanged(loaded, now)) {
+            result.outcome = SaveOutcome::Changed;
+            return result;
+        }
+    }
     if (!code.isEmpty() && codeTaken(code, id > 0 ? id : 0)) {
         result.outcome = SaveOutcome::DuplicateCode;
         return result;
@@ -169,33 +201,43 @@ AssetStore::SaveResult AssetStore::save(int id, int mainId, const AssetFields &f
     }
 }
 
-bool AssetStore::scrap(int id, const QDate &date, const QString &type, const QString &reason)
+AssetStore::WriteOutcome AssetStore::scrap(int id, const QDate &date, const QString &type, const QString &reason,
+                                           const DeptScope &scope)
 {
     Transaction tx(m_db);
+    const WriteOutcome outcome = check(id, scope);
+    if (outcome != WriteOutcome::Done)
+        return outcome;
     QSqlQuery q = m_db.exec(QStringLiteral("update t_Assets set F_delDate = ?, F_delType = ?, F_delReason = ?, "
                                            "F_delFlag = 1 where F_ID = ?"),
                             {date.toString(QStringLiteral("yyyy-MM-dd")), type, reason, id});
     if (q.numRowsAffected() < 1)
-        return false;
+        return WriteOutcome::Vanished;
     tx.commit();
-    return true;
+    return WriteOutcome::Done;
 }
 
-bool AssetStore::remove(int id)
+AssetStore::WriteOutcome AssetStore::remove(int id, const DeptScope &scope)
 {
     Transaction tx(m_db);
+    const WriteOutcome outcome = check(id, scope);
+    if (outcome != WriteOutcome::Done)
+        return outcome;
     QSqlQuery q = m_db.exec(QStringLiteral("delete from t_Assets where F_ID = ?"), {id});
     if (q.numRowsAffected() < 1)
-        return false;
+        return WriteOutcome::Vanished;
     tx.commit();
-    return true;
+    return WriteOutcome::Done;
 }
 
-int AssetStore::changeCategory(const QList<int> &ids, const QString &categoryPath)
+std::optional<int> AssetStore::changeCategory(const QList<int> &ids, const QString &categoryPath,
+                                              const DeptScope &scope)
 {
     Transaction tx(m_db);
     int changed = 0;
     for (int id : ids) {
+        if (check(id, scope) == WriteOutcome::OutOfScope)
+            return std::nullopt;
         QSqlQuery q = m_db.exec(QStringLiteral("update t_Assets set F_type = ? where F_ID = ?"), {categoryPath, id});
         changed += qMax(0, q.numRowsAffected());
     }

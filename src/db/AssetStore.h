@@ -45,6 +45,8 @@ public:
         Saved,
         DuplicateCode, // another asset holds the code (letter case ignored); nothing written
         Vanished,      // the asset to modify no longer exists; nothing written
+        Changed,       // another operator changed the asset since it was loaded; nothing written
+        OutOfScope,    // the asset, or the department it would get, lies outside the scope
     };
     struct SaveResult
     {
@@ -53,18 +55,30 @@ public:
     };
     // Inserts (id 0) or modifies the asset. A new asset gets F_mainID = its own F_ID and
     // F_editDate = editDate; a modified one keeps mainId (its own id when mainId <= 0). The
-    // duplicate-code check runs inside the same transaction as the write.
-    SaveResult save(int id, int mainId, const AssetFields &fields, const QDate &editDate);
+    // duplicate-code check runs inside the same transaction as the write. For a modification,
+    // loaded is the row as it was read: when the stored row differs in any of its columns,
+    // nothing is written (Changed). The stored asset and the F_useDept written must lie inside
+    // scope (OutOfScope otherwise).
+    SaveResult save(int id, int mainId, const AssetFields &fields, const QDate &editDate,
+                    const QSqlRecord &loaded = QSqlRecord(), const DeptScope &scope = DeptScope());
 
     // True when an asset other than exceptId holds the code (letter case ignored).
     bool codeTaken(const QString &code, int exceptId);
 
-    // Marks the asset scrapped; false when it no longer exists.
-    bool scrap(int id, const QDate &date, const QString &type, const QString &reason);
-    // Deletes the asset; false when it no longer exists.
-    bool remove(int id);
-    // Sets the category path of every asset of ids, all or nothing. Returns the number of rows changed.
-    int changeCategory(const QList<int> &ids, const QString &categoryPath);
+    enum class WriteOutcome {
+        Done,
+        Vanished,   // the asset no longer exists; nothing written
+        OutOfScope, // the asset lies outside the operator's department scope; nothing written
+    };
+    // Marks the asset scrapped, when it lies inside scope.
+    WriteOutcome scrap(int id, const QDate &date, const QString &type, const QString &reason,
+                       const DeptScope &scope = DeptScope());
+    // Deletes the asset, when it lies inside scope.
+    WriteOutcome remove(int id, const DeptScope &scope = DeptScope());
+    // Sets the category path of every asset of ids, all or nothing. Returns the number of rows
+    // changed, or std::nullopt (nothing changed) when one of the assets lies outside scope.
+    std::optional<int> changeCategory(const QList<int> &ids, const QString &categoryPath,
+                                      const DeptScope &scope = DeptScope());
     // Removes the imported rows without code and name and links rows without F_mainID to
     // themselves, all or nothing. Returns the number of rows removed.
     int clearEmptyImportedRows();
@@ -76,6 +90,8 @@ public:
     QStringList methodsInUse();
 
 private:
+    // Whether the asset exists and lies inside scope, read in the caller's transaction.
+    WriteOutcome check(int id, const DeptScope &scope);
     Database &m_db;
 };
 

@@ -1,5 +1,7 @@
 #include "LifeRecordStore.h"
 
+#include "RowCompare.h"
+
 #include "Database.h"
 #include "DbError.h"
 #include "Dialect.h"
@@ -16,17 +18,6 @@ const QString kNoDate = QStringLiteral("1901-08-14");
 QString dateText(const QDate &d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString stored(const QVariant &v)
-{
-    if (v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
-        return dateText(v.toDate());
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
 }
 
 QSqlRecord firstRow(QSqlQuery q)
@@ -275,12 +266,9 @@ LifeRecordStore::SaveResult LifeRecordStore::save(RecordKind kind, int id, const
             result.outcome = Outcome::Vanished;
             return result;
         }
-        for (int i = 0; i < loaded.count(); ++i) {
-            const QString name = loaded.fieldName(i);
-            if (now.indexOf(name) >= 0 && stored(now.value(name)) != stored(loaded.value(i))) {
-                result.outcome = Outcome::Changed;
-                return result;
-            }
+        if (!rowUnchanged(loaded, now)) {
+            result.outcome = Outcome::Changed;
+            return result;
         }
         QStringList sets;
         for (const QString &c : cols)
@@ -333,7 +321,7 @@ bool loanOverdue(const QSqlRecord &loan, const QDate &day)
 {
     if (loan.value(QStringLiteral("F_flag")).toInt() != 0)
         return false;
-    const QString planned = stored(loan.value(QStringLiteral("F_NHdate"))).left(10);
+    const QString planned = storedText(loan.value(QStringLiteral("F_NHdate"))).left(10);
     if (planned.isEmpty() || planned < kNoDate)
         return false;
     return planned < dateText(day);

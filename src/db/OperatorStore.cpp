@@ -93,10 +93,19 @@ bool OperatorStore::hasRight(const QString &name, const QString &code)
 }
 
 int OperatorStore::save(const Operator &op, const std::optional<QString> &passwordHash, const QString &oldName,
-                        const QStringList &rights)
+                        const QStringList &rights, const std::optional<Loaded> &loaded)
 {
     Transaction tx(m_db);
     int id = op.id;
+    if (loaded && id > 0) {
+        const std::optional<Operator> now = load(id);
+        QStringList nowRights = now ? rightsOf(now->name.trimmed()) : QStringList();
+        QStringList wasRights = loaded->rights;
+        nowRights.sort();
+        wasRights.sort();
+        if (!now || !(*now == loaded->op) || nowRights != wasRights)
+            return 0;
+    }
     QVariantMap values{{QStringLiteral("fName"), op.name},
                        {QStringLiteral("mem"), op.mem},
                        {QStringLiteral("fFlag"), op.disabled ? 1 : 0},

@@ -22,6 +22,13 @@ public:
         QString dept;
         int deptScope = 0;     // F_deptFlag: 0 all, 1 own department, 2 the listed departments
         QString permittedDepts; // F_deptQX
+        bool operator==(const Operator &) const = default;
+    };
+    // An operator with its rights as an editor read them.
+    struct Loaded
+    {
+        Operator op;
+        QStringList rights;
     };
     struct Credentials
     {
@@ -51,9 +58,12 @@ public:
     // Stores an operator with its rights in one transaction: op.id 0 adds
     // one, otherwise the row is updated (oldName: its name as read, whose
     // rights go when it is renamed). A password hash of std::nullopt keeps
-    // the stored one. Returns the operator's F_ID.
+    // the stored one. Returns the operator's F_ID. When loaded is given (a
+    // modification), the row and its rights must still be as they were read:
+    // otherwise nothing is written and 0 is returned (another workstation
+    // changed or removed the operator meanwhile).
     int save(const Operator &op, const std::optional<QString> &passwordHash, const QString &oldName,
-             const QStringList &rights);
+             const QStringList &rights, const std::optional<Loaded> &loaded = std::nullopt);
     // Removes an operator and its rights in one transaction.
     void remove(int id, const QString &name);
     void setPassword(int id, const QString &passwordHash);

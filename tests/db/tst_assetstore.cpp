@@ -223,8 +223,53 @@ private slots:
         QSqlQuery q = db.exec("select F_ID from t_Assets order by F_ID");
         while (q.next())
             ids << q.value(0).toInt();
-        QCOMPARE(AssetStore(db).changeCategory(ids.mid(0, 2), "\\\\办公"), 2);
+        QCOMPARE(AssetStore(db).changeCategory(ids.mid(0, 2), "\\\\办公").value_or(-1), 2);
         QCOMPARE(db.scalar("select count(*) from t_Assets where F_type = ?", {"\\\\办公"}).toInt(), 3);
+    }
+
+    void writesHoldTheScopeAndTheLoadedRow()
+    {
+        TestDatabase tdb;
+        QVERIFY2(tdb.ok(), qPrintable(tdb.error()));
+        Database &db = tdb.db();
+        fillFixture(db);
+        auto idOf = [&db](const char *code) { return db.scalar("select F_ID from t_Assets where F_code = ?", {code}).toInt(); };
+        const int c1 = idOf("C1"), c2 = idOf("C2"), c3 = idOf("C3");
+        const DeptScope own(DeptScope::OwnDept, "设备科", QString());
+        const DeptScope listed(DeptScope::ListedDepts, QString(), "'财务部'");
+        AssetStore store(db);
+        using Save = AssetStore::SaveOutcome;
+        using Write = AssetStore::WriteOutcome;
+
+        // Modify: the stored asset and the department written must both lie inside the scope.
+        QSqlRecord loaded = store.load(c1);
+        QCOMPARE(store.save(c1, c1, {{"F_name", "改名"}, {"F_useDept", "财务部"}}, QDate(2024, 1, 1), loaded, own).outcome,
+                 Save::OutOfScope);
+        QCOMPARE(store.save(c2, c2, {{"F_name", "改名"}, {"F_useDept", "设备科"}}, QDate(2024, 1, 1), store.load(c2), own)
+                     .outcome,
+                 Save::OutOfScope);
+        QCOMPARE(store.save(0, 0, {{"F_name", "新"}, {"F_useDept", "设备科"}}, QDate(2024, 1, 1), {}, listed).outcome,
+                 Save::OutOfScope);
+        QCOMPARE(db.scalar("select count(*) from t_Assets where F_name in ('改名', '新')").toInt(), 0);
+        // Changed since it was loaded: nothing written; unchanged: saved.
+        db.exec("update t_Assets set F_spec = 'other' where F_ID = ?", {c1});
+        QCOMPARE(store.save(c1, c1, {{"F_name", "改名"}}, QDate(2024, 1, 1), loaded, own).outcome, Save::Changed);
+        QCOMPARE(db.scalar("select F_name from t_Assets where F_ID = ?", {c1}).toString(), QStringLiteral("台式电脑"));
+        loaded = store.load(c1);
+        QCOMPARE(store.save(c1, c1, {{"F_name", "改名"}}, QDate(2024, 1, 1), loaded, own).outcome, Save::Saved);
+        QCOMPARE(db.scalar("select F_name from t_Assets where F_ID = ?", {c1}).toString(), QStringLiteral("改名"));
+
+        // Scrap, delete and the category change refuse assets outside the scope.
+        QCOMPARE(store.scrap(c2, QDate(2024, 1, 1), "报废", "", own), Write::OutOfScope);
+        QCOMPARE(store.remove(c2, own), Write::OutOfScope);
+        QVERIFY(!store.changeCategory({c1, c2}, "\\\\新", own).has_value());
+        QCOMPARE(db.scalar("select count(*) from t_Assets where F_type = ?", {"\\\\新"}).toInt(), 0);
+        QCOMPARE(db.scalar("select F_delFlag from t_Assets where F_ID = ?", {c2}).toInt(), 0);
+        QCOMPARE(store.changeCategory({c1, c3}, "\\\\新", own).value_or(-1), 2);
+        QCOMPARE(store.scrap(c3, QDate(2024, 1, 1), "报废", "", own), Write::Done);
+        QCOMPARE(store.remove(c1, own), Write::Done);
+        QCOMPARE(store.remove(c1, own), Write::Vanished);
+        QCOMPARE(store.remove(c2, listed), Write::Done);
     }
 
     void changeCategoryFailingMidwayChangesNothing()

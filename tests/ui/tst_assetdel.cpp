@@ -3,6 +3,7 @@
 // print hook and export.
 #include "RecordsTestFixture.h"
 
+#include "ui/app/CommandSetup.h"
 #include "ui/records/AssetReportHook.h"
 #include "ui/records/CheckedDateEdit.h"
 #include "ui/records/TfrmAssetDel.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 
 using namespace toreval;
@@ -33,6 +35,7 @@ private slots:
     void scrapAnsweredNoOrWithoutKindAndReason();
     void deletionNeverScrapsAnotherAsset();
     void emptyRegisterCreatesOrRemovesNothing();
+    void scrapAndDeleteStayInsideTheScope();
     void printAndDesignGoThroughTheHook();
 
     void historyQuery_data();
@@ -43,6 +46,14 @@ private slots:
     void screenshots();
 
 private:
+    // The scrap window on the register's current asset, wired to the register.
+    std::unique_ptr<TfrmAssetDel> scrapWindow()
+    {
+        TFrmMain *main = m_env->main.get();
+        auto w = std::make_unique<TfrmAssetDel>(CurrentAssetId(main));
+        WireScrapWindow(*w, main);
+        return w;
+    }
     void addHistory();
     QStringList historyCodes(TfrmAssetDelTj &w) const;
     RecordsEnv *m_env = nullptr;
@@ -73,7 +84,9 @@ void TestAssetDel::scrapHidesAssetAndItsRecords()
     main->showTab(5);
     QCOMPARE(main->recordGrid(5)->rowCount(), 1);
 
-    TfrmAssetDel w;
+    auto wp = scrapWindow();
+
+    TfrmAssetDel &w = *wp;
     QCOMPARE(w.windowTitle(), QStringLiteral("固定资产清理"));
     QCOMPARE(w.findChild<QLineEdit *>("edtcode")->text(), QStringLiteral("ZC-1"));
     QCOMPARE(w.findChild<QLineEdit *>("edtName")->text(), QStringLiteral("联想电脑"));
@@ -103,7 +116,8 @@ void TestAssetDel::scrapAnsweredNoOrWithoutKindAndReason()
 {
     const int a = m_env->addAsset("ZC-1", "联想电脑");
     m_env->makeMain();
-    TfrmAssetDel w;
+    auto wp = scrapWindow();
+    TfrmAssetDel &w = *wp;
     m_env->msg->answers = {AnswerNo};
     w.findChild<QPushButton *>("Button2")->click();
     QCOMPARE(m_env->row(a).value("F_delFlag").toInt(), 0);
@@ -130,7 +144,8 @@ void TestAssetDel::deletionNeverScrapsAnotherAsset()
     const int b = m_env->addAsset("ZC-2", "二号");
     const int c = m_env->addAsset("ZC-3", "三号");
     TFrmMain *main = m_env->makeMain();
-    TfrmAssetDel w;
+    auto wp = scrapWindow();
+    TfrmAssetDel &w = *wp;
     QCOMPARE(w.assetId(), a);
     w.findChild<QPushButton *>("Button1")->click();
     QCOMPARE(m_env->messages(), QStringList{"1|真的要删除当前资产“一号“吗？"});
@@ -152,7 +167,8 @@ void TestAssetDel::deletionNeverScrapsAnotherAsset()
     QCOMPARE(m_env->logTexts(), QStringList{"删除资产：编码 ZC-1，名称 一号"});
 
     // An asset deleted by another workstation meanwhile is not scrapped either.
-    TfrmAssetDel w2;
+    auto w2p = scrapWindow();
+    TfrmAssetDel &w2 = *w2p;
     QCOMPARE(w2.assetId(), b);
     m_env->db().exec("delete from t_Assets where F_ID = ?", {b});
     w2.Button2Click();
@@ -163,7 +179,8 @@ void TestAssetDel::deletionNeverScrapsAnotherAsset()
 void TestAssetDel::emptyRegisterCreatesOrRemovesNothing()
 {
     m_env->makeMain();
-    TfrmAssetDel w;
+    auto wp = scrapWindow();
+    TfrmAssetDel &w = *wp;
     QCOMPARE(w.assetId(), 0);
     QVERIFY(!w.findChild<QPushButton *>("Button1")->isEnabled());
     QVERIFY(!w.findChild<QPushButton *>("Button2")->isEnabled());
@@ -178,17 +195,47 @@ void TestAssetDel::emptyRegisterCreatesOrRemovesNothing()
     m_env->db().exec("update t_Assets set F_delFlag = 1 where F_ID = ?", {a});
     m_env->main->RunAssetQuery();
     m_env->db().exec("update t_Assets set F_delFlag = 0, F_delType = '' where F_ID = ?", {a});
-    TfrmAssetDel w2;
+    auto w2p = scrapWindow();
+    TfrmAssetDel &w2 = *w2p;
     w2.Button2Click();
     w2.Button1Click();
     QCOMPARE(m_env->row(a).value("F_delFlag").toInt(), 0);
+}
+
+void TestAssetDel::scrapAndDeleteStayInsideTheScope()
+{
+    const int a = m_env->addAsset("ZC-1", "财务电脑", "财务科");
+    m_env->makeMain();
+    auto wp = scrapWindow();
+    TfrmAssetDel &w = *wp;
+    QSignalSpy removed(&w, &TfrmAssetDel::assetRemoved);
+    // The operator's scope narrows to 设备科 while the window is open.
+    LoginState &ls = LoginState::instance();
+    ls.DeptScope = 1;
+    ls.OperatorDept = "设备科";
+    w.findChild<QPushButton *>("Button2")->click();
+    w.findChild<QPushButton *>("Button1")->click();
+    QCOMPARE(m_env->messages(), (QStringList{"1|真的要清理当前资产“财务电脑”吗？", "2|当前资产不在您的部门权限范围内！",
+                                            "1|真的要删除当前资产“财务电脑“吗？", "2|当前资产不在您的部门权限范围内！"}));
+    // Both questions default to No.
+    QVERIFY(m_env->msg->messages.at(0).destructive);
+    QVERIFY(m_env->msg->messages.at(2).destructive);
+    QCOMPARE(m_env->row(a).value("F_delFlag").toInt(), 0);
+    QCOMPARE(removed.count(), 0);
+    QVERIFY(m_env->logTexts().isEmpty());
+    // Inside the scope again, the window works on the asset it was opened on.
+    ls.OperatorDept = "财务科";
+    w.findChild<QPushButton *>("Button2")->click();
+    QCOMPARE(m_env->row(a).value("F_delFlag").toInt(), 1);
+    QCOMPARE(removed.count(), 1);
 }
 
 void TestAssetDel::printAndDesignGoThroughTheHook()
 {
     m_env->addAsset("ZC-1", "一号");
     m_env->makeMain();
-    TfrmAssetDel w;
+    auto wp = scrapWindow();
+    TfrmAssetDel &w = *wp;
     w.findChild<QPushButton *>("Button4")->click();
     QCOMPARE(m_env->messages(), QStringList{"0|该功能在当前版本中尚未提供。"});
     QStringList calls;
@@ -430,7 +477,8 @@ void TestAssetDel::screenshots()
     m_env->addAsset("ZC-2024-0001", "联想 ThinkPad T480 笔记本电脑");
     m_env->makeMain();
     m_env->main->assetGrid()->locate("F_code", "ZC-2024-0001");
-    TfrmAssetDel w;
+    auto wp = scrapWindow();
+    TfrmAssetDel &w = *wp;
     w.show();
     QApplication::processEvents();
     QVERIFY(w.grab().save(dir + "/scrap.png"));

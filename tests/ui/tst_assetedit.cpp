@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
@@ -47,6 +48,10 @@ private slots:
     void unknownMethodAsked();
     void uncheckedDatesStoredEmptyAndLoadedUnchecked();
     void departmentFollowsScope();
+    void listedDepartmentsArePickOnlyAndCheckedOnSave();
+    void changedMeanwhileIsNotOverwritten();
+    void legacyValuesKeptUnlessChanged();
+    void cardWorksWithoutTheRegister();
     void derivedValuesAndFormats();
     void modifyKeepsLinkAndNavigatorMoves();
     void keysMoveSaveAndCancel();
@@ -92,7 +97,8 @@ TfrmAssetEdit *TestAssetEdit::card(int mode)
 {
     delete m_card;
     m_card = new TfrmAssetEdit;
-    m_card->PrepareEditor(mode);
+    WireAssetCard(*m_card, m_env->main.get());
+    m_card->PrepareEditor(mode, CurrentAssetId(m_env->main.get()));
     m_card->show();
     return m_card;
 }
@@ -402,8 +408,14 @@ void TestAssetEdit::departmentFollowsScope()
     QCOMPARE(dept->currentText(), QStringLiteral("设备科"));
     QVERIFY(!dept->isEnabled());
     QCOMPARE(dept->focusPolicy(), Qt::NoFocus);
+    // An asset of another department is outside the scope: saving is refused
+    // and the asset stays where it was.
     save();
-    QCOMPARE(m_env->row(a).value("F_useDept").toString(), QStringLiteral("设备科"));
+    QCOMPARE(m_env->messages(), QStringList{"2|使用部门不在您的部门权限范围内，请从列表中选择！"});
+    QVERIFY(m_card->isVisible());
+    QCOMPARE(m_card->result(), 0);
+    QCOMPARE(m_env->row(a).value("F_useDept").toString(), QStringLiteral("财务科"));
+    m_env->msg->clear();
 
     // New assets in continuous add keep the own department after each save.
     card(TfrmAssetEdit::NewMode);
@@ -426,12 +438,14 @@ void TestAssetEdit::departmentFollowsScope()
     QStringList expected{"办公室", "财务科"};
     expected.sort();
     QCOMPARE(items, expected);
-    dept->setEditText("财");
+    // Pick only: no other department can be typed; the pick stays when the box is entered.
+    QVERIFY(!dept->isEditable());
+    dept->setCurrentIndex(dept->findText("财务科"));
     m_card->activateWindow();
     dept->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     QCOMPARE(dept->count(), 2);
-    QCOMPARE(dept->currentText(), QStringLiteral("财")); // the typed text stays
+    QCOMPARE(dept->currentText(), QStringLiteral("财务科"));
 }
 
 void TestAssetEdit::derivedValuesAndFormats()
@@ -575,6 +589,142 @@ void TestAssetEdit::keysMoveSaveAndCancel()
     QCOMPARE(m_env->count("select count(*) from t_Assets where F_name = '不保存'"), 0);
 }
 
+void TestAssetEdit::listedDepartmentsArePickOnlyAndCheckedOnSave()
+{
+    const int a = m_env->addAsset("ZC-1", "设备电脑", "设备科");
+    const int other = m_env->addAsset("ZC-2", "财务电脑", "财务科");
+    LoginState &ls = LoginState::instance();
+    ls.CurrentOperator = "zhang";
+    ls.DeptScope = 2;
+    ls.PermittedDepts = "'设备科','办公室'";
+    m_env->makeMain();
+    QCOMPARE(m_env->listedCodes(), QStringList{"ZC-1"});
+    card(TfrmAssetEdit::ModifyMode);
+    auto *dept = ctl<QComboBox>("cbbUseDept");
+    // Pick only: the permitted departments, nothing typed.
+    QVERIFY(!dept->isEditable());
+    QStringList items;
+    for (int i = 0; i < dept->count(); ++i)
+        items << dept->itemText(i);
+    items.sort();
+    QStringList expected{"办公室", "设备科"};
+    expected.sort();
+    QCOMPARE(items, expected);
+    QCOMPARE(dept->currentText(), QStringLiteral("设备科"));
+    dept->setCurrentIndex(dept->findText("办公室"));
+    save();
+    QVERIFY2(m_env->msg->messages.isEmpty(), qPrintable(m_env->messages().join("; ")));
+    QCOMPARE(m_env->row(a).value("F_useDept").toString(), QStringLiteral("办公室"));
+
+    // Checked again on save: the scope narrowed while the card was open.
+    m_env->main->assetGrid()->locate("F_ID", a);
+    card(TfrmAssetEdit::ModifyMode);
+    dept = ctl<QComboBox>("cbbUseDept");
+    dept->setCurrentIndex(dept->findText("设备科"));
+    ls.PermittedDepts = "'办公室'";
+    save();
+    QCOMPARE(m_env->messages(), QStringList{"2|使用部门不在您的部门权限范围内，请从列表中选择！"});
+    QVERIFY(m_card->isVisible());
+    QCOMPARE(m_env->row(a).value("F_useDept").toString(), QStringLiteral("办公室"));
+    QCOMPARE(m_env->row(other).value("F_useDept").toString(), QStringLiteral("财务科"));
+}
+
+void TestAssetEdit::changedMeanwhileIsNotOverwritten()
+{
+    const int a = m_env->addAsset("ZC-1", "一号");
+    m_env->makeMain();
+    card(TfrmAssetEdit::ModifyMode);
+    ctl<QLineEdit>("edtName")->setText("我的修改");
+    ctl<QLineEdit>("edtspec")->setText("我的规格");
+    // Another workstation saves the same asset first.
+    m_env->db().exec("update t_Assets set F_user = '王五' where F_ID = ?", {a});
+    save();
+    QCOMPARE(m_env->messages(), QStringList{"2|该资产已被其他操作员修改，请重新打开后再修改。"});
+    // The card stays open with what was typed; the other change stands.
+    QVERIFY(m_card->isVisible());
+    QCOMPARE(m_card->result(), 0);
+    QCOMPARE(ctl<QLineEdit>("edtName")->text(), QStringLiteral("我的修改"));
+    QCOMPARE(ctl<QLineEdit>("edtspec")->text(), QStringLiteral("我的规格"));
+    QCOMPARE(m_env->row(a).value("F_name").toString(), QStringLiteral("一号"));
+    QCOMPARE(m_env->row(a).value("F_user").toString(), QStringLiteral("王五"));
+    QVERIFY(m_env->logTexts().isEmpty());
+    // Opened again, the card shows the other change and saves.
+    m_env->msg->clear();
+    card(TfrmAssetEdit::ModifyMode);
+    QCOMPARE(ctl<QComboBox>("cbbUser")->currentText(), QStringLiteral("王五"));
+    ctl<QLineEdit>("edtName")->setText("我的修改");
+    save();
+    QVERIFY2(m_env->msg->messages.isEmpty(), qPrintable(m_env->messages().join("; ")));
+    QCOMPARE(m_env->row(a).value("F_name").toString(), QStringLiteral("我的修改"));
+    QCOMPARE(m_env->row(a).value("F_user").toString(), QStringLiteral("王五"));
+}
+
+void TestAssetEdit::legacyValuesKeptUnlessChanged()
+{
+    // Values older programs stored that the card cannot show: a rate and a life
+    // over 100, more than four decimals.
+    const int a = m_env->addAsset("ZC-1", "一号");
+    m_env->db().exec("update t_Assets set F_Rate = 150, F_UseYears = 120, F_price = 1.234567, F_amount = 2.000005, "
+                     "F_OriginValue = 2.46914017, F_EndValue = 3.703710255, F_SZ1 = 0.123456 where F_ID = ?",
+                     {a});
+    m_env->makeMain();
+    card(TfrmAssetEdit::ModifyMode);
+    QCOMPARE(ctl<QSpinBox>("rceRate")->value(), 100);
+    QCOMPARE(ctl<QSpinBox>("rceUseYears")->value(), 100);
+    ctl<QLineEdit>("edtName")->setText("一号改");
+    save();
+    QVERIFY2(m_env->msg->messages.isEmpty(), qPrintable(m_env->messages().join("; ")));
+    QSqlRecord r = m_env->row(a);
+    QCOMPARE(r.value("F_name").toString(), QStringLiteral("一号改"));
+    QCOMPARE(r.value("F_Rate").toInt(), 150);
+    QCOMPARE(r.value("F_UseYears").toInt(), 120);
+    QCOMPARE(r.value("F_price").toDouble(), 1.234567);
+    QCOMPARE(r.value("F_amount").toDouble(), 2.000005);
+    QCOMPARE(r.value("F_OriginValue").toDouble(), 2.46914017);
+    QCOMPARE(r.value("F_EndValue").toDouble(), 3.703710255);
+    QCOMPARE(r.value("F_SZ1").toDouble(), 0.123456);
+
+    // A field the user changes is written as shown; the others keep what is stored.
+    card(TfrmAssetEdit::ModifyMode);
+    ctl<QSpinBox>("rceUseYears")->setValue(8);
+    save();
+    r = m_env->row(a);
+    QCOMPARE(r.value("F_UseYears").toInt(), 8);
+    QCOMPARE(r.value("F_Rate").toInt(), 150);
+    QCOMPARE(r.value("F_price").toDouble(), 1.234567);
+    card(TfrmAssetEdit::ModifyMode);
+    ctl<NumberEdit>("cePrice")->setValue(10);
+    save();
+    r = m_env->row(a);
+    // The price changed: the original value follows it (10 × the shown quantity 2.0000).
+    QCOMPARE(r.value("F_price").toDouble(), 10.0);
+    QCOMPARE(r.value("F_OriginValue").toDouble(), 20.0);
+    QCOMPARE(r.value("F_amount").toDouble(), 2.000005);
+}
+
+void TestAssetEdit::cardWorksWithoutTheRegister()
+{
+    // The card is opened on an asset id and reports the saved asset by a signal.
+    const int a = m_env->addAsset("ZC-1", "一号");
+    m_env->addAsset("ZC-2", "二号");
+    QVERIFY(!TFrmMain::instance());
+    m_card = new TfrmAssetEdit;
+    QList<int> saved;
+    connect(m_card, &TfrmAssetEdit::assetSaved, this, [&saved](int id) { saved << id; });
+    int steps = 0;
+    m_card->setNavigator([&steps, a](int) { ++steps; return a; });
+    m_card->PrepareEditor(TfrmAssetEdit::ModifyMode, a);
+    m_card->show();
+    QCOMPARE(ctl<QLineEdit>("edtName")->text(), QStringLiteral("一号"));
+    m_card->findChild<QToolButton *>("nbNext")->click();
+    QCOMPARE(steps, 1);
+    QCOMPARE(m_card->currentId(), a);
+    ctl<QLineEdit>("edtName")->setText("一号改");
+    save();
+    QCOMPARE(saved, QList<int>{a});
+    QCOMPARE(m_env->row(a).value("F_name").toString(), QStringLiteral("一号改"));
+}
+
 void TestAssetEdit::commandsOpenTheCard()
 {
     InstallCommandHandlers();
@@ -677,6 +827,14 @@ void TestAssetEdit::screenshots()
     ctl<QPlainTextEdit>("Memo1")->setPlainText("Intel i5-8250U / 8GB / 256GB SSD / 14 英寸");
     QApplication::processEvents();
     QVERIFY(m_card->grab().save(dir + "/card-modify.png"));
+    // An operator of listed departments picks the department from the list.
+    LoginState &ls = LoginState::instance();
+    ls.CurrentOperator = "zhang";
+    ls.DeptScope = 2;
+    ls.PermittedDepts = "'财务科','办公室'";
+    card(TfrmAssetEdit::ModifyMode);
+    QApplication::processEvents();
+    QVERIFY(m_card->grab().save(dir + "/card-listed-depts.png"));
 }
 
 QTEST_MAIN(TestAssetEdit)

@@ -2,6 +2,7 @@
 #include "RecordsTestFixture.h"
 
 #include "ui/common/AccessKeys.h"
+#include "ui/app/CommandSetup.h"
 #include "ui/records/TfrmAssetEdit.h"
 #include "ui/reference/TFrmTreeCodeMan.h"
 
@@ -102,7 +103,8 @@ void TestKeys::openCard(int mode)
 {
     delete m_card;
     m_card = new TfrmAssetEdit;
-    m_card->PrepareEditor(mode);
+    WireAssetCard(*m_card, TFrmMain::instance());
+    m_card->PrepareEditor(mode, CurrentAssetId(TFrmMain::instance()));
     m_card->show();
     QApplication::setActiveWindow(m_card);
     QVERIFY(QTest::qWaitForWindowActive(m_card));

@@ -62,6 +62,7 @@ private slots:
     void reloginRerunsTheListAndShowsTheOperator();
     void refreshFollowsANewLogin();
     void batchCategoryChangeNeedsASelection();
+    void batchCategoryChangeStaysInsideTheScope();
     void batchCategoryChangeKeepsSiblingsApart();
     void extraHeightGoesToTheAssetGrid();
 
@@ -702,6 +703,28 @@ void TestMainWindow::batchCategoryChangeNeedsASelection()
     QVERIFY(!m_msg->texts().contains(QStringLiteral("请选择需要更改资产类型的资产资料！")));
     QCOMPARE(db.scalar("select count(*) from t_Assets where F_type = ?", {QStringLiteral("\\\\运输设备")}).toInt(), 2);
     TextPromptService::install(nullptr);
+}
+
+void TestMainWindow::batchCategoryChangeStaysInsideTheScope()
+{
+    addAsset("A-1", "电脑", "\\\\办公设备", "财务科");
+    addAsset("A-2", "电脑", "\\\\办公设备", "设备科");
+    makeWindow();
+    m_main->RunAssetQuery();
+    auto prompts = std::make_shared<ScriptedTextPromptService>();
+    TextPromptService::install(prompts);
+    // The list still shows both assets when the operator's scope narrows to 设备科.
+    LoginState &ls = LoginState::instance();
+    ls.DeptScope = DeptScope::OwnDept;
+    ls.OperatorDept = QStringLiteral("设备科");
+    m_main->assetGrid()->selectRows({0, 1});
+    prompts->answers << QStringLiteral("\\\\运输设备");
+    m_main->BatchChangeCategory();
+    TextPromptService::install(nullptr);
+    QVERIFY2(m_msg->texts().contains(QStringLiteral("所选资产中有不在您的部门权限范围内的资产，未作更改！")),
+             qPrintable(m_msg->texts().join("; ")));
+    Database &db = *m_data->database();
+    QCOMPARE(db.scalar("select count(*) from t_Assets where F_type = ?", {QStringLiteral("\\\\运输设备")}).toInt(), 0);
 }
 
 void TestMainWindow::batchCategoryChangeKeepsSiblingsApart()

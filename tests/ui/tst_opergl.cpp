@@ -92,6 +92,7 @@ private slots:
     void editorValidations();
     void editorSavesOperatorAndRights();
     void failedSaveRollsBackOperatorAndRights();
+    void changedMeanwhileIsNotOverwritten();
     void storedPasswordIsAOneWaySaltedHash();
     void listOpensTheEditorAndFollowsTheSavedOperator();
     void departmentPicker_data();
@@ -386,6 +387,38 @@ void TestOperGl::failedSaveRollsBackOperatorAndRights()
     // With the table back the same editor saves.
     QVERIFY(e.save());
     QCOMPARE(m_env->rightNames("张三丰"), QStringList{m_env->rightName("201")});
+}
+
+void TestOperGl::changedMeanwhileIsNotOverwritten()
+{
+    // Another workstation changes the operator, or only its rights, while the editor is open.
+    const QStringList otherChanges = {"update OperList set F_Mem = '别处的说明' where F_Name = '赵六'",
+                                      "insert into OperLimit(F_OperName, F_lmtName) "
+                                      "select '赵六', F_name from Limits where F_code = '505'"};
+    for (const QString &change : otherChanges) {
+        m_env->db().exec("delete from OperLimit where F_OperName = '赵六'");
+        m_env->db().exec("delete from OperList where F_Name = '赵六'");
+        const int id = m_env->addOperator("赵六", "pw", false, QString(), 0, QString(), {"201"}, "原说明");
+        m_env->msg->clear();
+        TFrmLimitGl edit;
+        Editor e(&edit);
+        QVERIFY(edit.loadOperator(id));
+        e.memo()->setPlainText("我的说明");
+        m_env->db().exec(change);
+        QVERIFY(!e.save());
+        QCOMPARE(m_env->msg->texts(), QStringList{"该操作员已被其他操作员修改，请重新打开后再修改。"});
+        QCOMPARE(edit.result(), 0);
+        QCOMPARE(e.memo()->toPlainText(), QStringLiteral("我的说明"));
+        QVERIFY(m_env->db().scalar("select F_Mem from OperList where F_ID = ?", {id}).toString() != "我的说明");
+    }
+    // Nobody else changed it: the save goes through.
+    const int id = m_env->db().scalar("select F_ID from OperList where F_Name = '赵六'").toInt();
+    TFrmLimitGl edit;
+    Editor e(&edit);
+    QVERIFY(edit.loadOperator(id));
+    e.memo()->setPlainText("我的说明");
+    QVERIFY(e.save());
+    QCOMPARE(m_env->db().scalar("select F_Mem from OperList where F_ID = ?", {id}).toString(), QStringLiteral("我的说明"));
 }
 
 void TestOperGl::storedPasswordIsAOneWaySaltedHash()

@@ -543,8 +543,7 @@ void TestReportGl::scrapAndHistoryWindowsPrint()
     main->assetGrid()->setCurrentRow(3);
     const QString code = main->assetGrid()->currentValue("F_code").toString();
     {
-        TfrmAssetDel w(main);
-        w.LoadCurrentAsset();
+        TfrmAssetDel w(CurrentAssetId(main), main);
         const Seen seen = watchModal([&] { w.Button4Click(); });
         QCOMPARE(seen.windows, 1);
         QVERIFY2(seen.problems.isEmpty(), qPrintable(seen.problems.join("; ")));

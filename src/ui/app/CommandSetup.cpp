@@ -39,6 +39,37 @@
 
 namespace toreval {
 
+int CurrentAssetId(TFrmMain *main)
+{
+    DataGrid *g = main ? main->assetGrid() : nullptr;
+    if (!g || !g->isOpen() || g->rowCount() == 0 || g->currentRow() < 0)
+        return 0;
+    return g->currentValue(QStringLiteral("F_ID")).toInt();
+}
+
+void WireAssetCard(TfrmAssetEdit &card, TFrmMain *main)
+{
+    if (!main)
+        return;
+    card.setNavigator([main](int step) {
+        DataGrid *g = main->assetGrid();
+        if (!g->isOpen() || g->rowCount() == 0)
+            return 0;
+        const int row = g->currentRow();
+        const int last = g->rowCount() - 1;
+        const int target = step == 0 ? 0 : step == 1 ? qMax(0, row - 1) : step == 2 ? qMin(last, row + 1) : last;
+        g->setCurrentRow(target);
+        return CurrentAssetId(main);
+    });
+    QObject::connect(&card, &TfrmAssetEdit::assetSaved, main, [main](int id) { main->ReopenAssetList(id); });
+}
+
+void WireScrapWindow(TfrmAssetDel &window, TFrmMain *main)
+{
+    if (main)
+        QObject::connect(&window, &TfrmAssetDel::assetRemoved, main, [main] { main->ReopenAssetList(); });
+}
+
 void InstallCommandHandlers()
 {
     // 文件
@@ -59,14 +90,17 @@ void InstallCommandHandlers()
     });
     TFrmMain::setCommandHandler(107, [](TFrmMain *w) { TfrmRZlistGL::Execute(w); });
     // 新增, 修改, 复制 (the grid's double click runs 修改), 报废, 历史资产
-    TFrmMain::setCommandHandler(201, [](TFrmMain *w) { TfrmAssetEdit::Execute(w, TfrmAssetEdit::NewMode); });
+    TFrmMain::setCommandHandler(201, [](TFrmMain *w) {
+        TfrmAssetEdit::Execute(w, TfrmAssetEdit::NewMode, 0, [w](TfrmAssetEdit &card) { WireAssetCard(card, w); });
+    });
     TFrmMain::setCommandHandler(202, [](TFrmMain *w) {
         DataGrid *g = w->assetGrid();
         if (!g->isOpen() || g->rowCount() == 0 || g->currentRow() < 0) {
             ShowMess(QObject::tr("此表为空，没有固定资产需要修改！"), MsgError);
             return;
         }
-        TfrmAssetEdit::Execute(w, TfrmAssetEdit::ModifyMode);
+        TfrmAssetEdit::Execute(w, TfrmAssetEdit::ModifyMode, CurrentAssetId(w),
+                               [w](TfrmAssetEdit &card) { WireAssetCard(card, w); });
     });
     TFrmMain::setCommandHandler(204, [](TFrmMain *w) {
         DataGrid *g = w->assetGrid();
@@ -74,7 +108,8 @@ void InstallCommandHandlers()
             ShowMess(QObject::tr("此表为空，没有固定资产可以复制！"), MsgError);
             return;
         }
-        TfrmAssetEdit::Execute(w, TfrmAssetEdit::CopyMode);
+        TfrmAssetEdit::Execute(w, TfrmAssetEdit::CopyMode, CurrentAssetId(w),
+                               [w](TfrmAssetEdit &card) { WireAssetCard(card, w); });
     });
     // 变更, 维修, 借用 and the record tabs' 新增, 修改 and 归还 of those records
     TFrmMain::setCommandHandler(205, [](TFrmMain *w) { TfrmAssetBGman::Execute(w); });
@@ -82,7 +117,9 @@ void InstallCommandHandlers()
     TFrmMain::setCommandHandler(207, [](TFrmMain *w) { TfrmAssetJYman::Execute(w); });
     RecordTabs::setCommandHandler(
         [](RecordKind kind, int no) { return RunRecordTabCommand(TFrmMain::instance(), kind, no); });
-    TFrmMain::setCommandHandler(208, [](TFrmMain *w) { TfrmAssetDel::Execute(w); });
+    TFrmMain::setCommandHandler(208, [](TFrmMain *w) {
+        TfrmAssetDel::Execute(w, CurrentAssetId(w), [w](TfrmAssetDel &window) { WireScrapWindow(window, w); });
+    });
     TFrmMain::setCommandHandler(210, [](TFrmMain *w) { TfrmAssetDelTj::Execute(w); });
     // 资产折旧, 固定资产年折旧表
     TFrmMain::setCommandHandler(209, [](TFrmMain *w) { TfrmAssetZjtj::Execute(w); });

@@ -28,7 +28,7 @@ void paintFixed(QWidget *w)
 
 } // namespace
 
-void fillDeptBoxByScope(QComboBox *box, bool keepText)
+void fillDeptBoxByScope(QComboBox *box, bool keepText, bool pickOnly)
 {
     if (!box)
         return;
@@ -60,6 +60,12 @@ void fillDeptBoxByScope(QComboBox *box, bool keepText)
     }
     box->clear();
     box->addItems(names);
+    if (pickOnly && scope.scope() == DeptScope::ListedDepts) {
+        // An editor's box: an operator of listed departments cannot type another one.
+        box->setEditable(false);
+        box->setCurrentIndex(keepText ? box->findText(text) : -1);
+        return;
+    }
     box->setEditText(keepText ? text : QString());
 }
 

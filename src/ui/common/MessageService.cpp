@@ -160,6 +160,13 @@ int ScriptedMessageService::show(const QString &text, int kind, QWidget *)
     return defaultAnswer;
 }
 
+int ScriptedMessageService::askDestructive(const QString &text, QWidget *parent)
+{
+    const int answer = show(text, MsgQuestion, parent);
+    messages.last().destructive = true;
+    return answer;
+}
+
 void ScriptedMessageService::stop(const QString &caption, const QString &text, QWidget *)
 {
     messages << Entry{caption + QLatin1Char('|') + text, MsgError};

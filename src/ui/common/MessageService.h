@@ -60,10 +60,11 @@ public:
     {
         QString text;
         int kind;
+        bool destructive = false; // asked through askDestructive (No is the default button)
     };
     int show(const QString &text, int kind, QWidget *parent = nullptr) override;
     void stop(const QString &caption, const QString &text, QWidget *parent = nullptr) override;
-    int askDestructive(const QString &text, QWidget *parent = nullptr) override { return show(text, MsgQuestion, parent); }
+    int askDestructive(const QString &text, QWidget *parent = nullptr) override;
 
     QList<Entry> messages;
     QList<int> answers;     // consumed by questions, front first

@@ -1,5 +1,6 @@
 #include "AttachmentEditWindow.h"
 
+#include "ui/common/CommandRights.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
@@ -165,7 +166,7 @@ void AttachmentEditWindow::Button1Click()
     if (!dm || !main)
         return;
     // The right of the command that opened the window, checked again when saving.
-    if (!dm->HasRight(m_modify ? QStringLiteral("202") : QStringLiteral("201")) || !assetInScope()) {
+    if (!CommandRights::allowed(m_modify ? 202 : 201) || !assetInScope()) {
         ShowMess(tr("您没有权限保存当前资产的记录！"), MsgInformation);
         return;
     }

@@ -1,5 +1,6 @@
 #include "RecordEditor.h"
 
+#include "ui/common/CommandRights.h"
 #include "CheckedDateEdit.h"
 #include "NumberEdit.h"
 #include "RecordListWindow.h"
@@ -622,11 +623,7 @@ bool RecordEditor::checkRight() const
                                              : QStringLiteral("207");
     if (m_variant == ReturnTab)
         code = QStringLiteral("202");
-    TdmData *dm = TdmData::instance();
-    if (dm && dm->database() && dm->HasRight(code))
-        return true;
-    ShowMess(tr("您没有此项操作的权限！"), MsgWarning);
-    return false;
+    return CommandRights::require(code.toInt());
 }
 
 bool RecordEditor::validate()

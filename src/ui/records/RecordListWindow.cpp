@@ -1,5 +1,6 @@
 #include "RecordListWindow.h"
 
+#include "ui/common/CommandRights.h"
 #include "CheckedDateEdit.h"
 #include "RecordEditor.h"
 #include "core/Product.h"
@@ -230,11 +231,7 @@ RecordListWindow::RecordListWindow(RecordKind kind, const Texts &texts, const QL
 
 bool RecordListWindow::allowed() const
 {
-    TdmData *dm = TdmData::instance();
-    if (dm && dm->database() && dm->HasRight(m_texts.rightCode))
-        return true;
-    ShowMess(tr("您没有此项操作的权限！"), MsgWarning);
-    return false;
+    return CommandRights::require(m_texts.rightCode.toInt());
 }
 
 LifeRecordFilter RecordListWindow::currentFilter() const
@@ -419,6 +416,8 @@ void RecordListWindow::printList(bool design)
 {
     if (!design && listEmpty())
         return;
+    if (design && !CommandRights::require(302))
+        return;
     AssetReportRequest request;
     request.templateName = m_texts.listTemplate;
     request.design = design;
@@ -443,7 +442,7 @@ void RecordListWindow::printForm(bool design)
 
 void RecordListWindow::tbExpertClick()
 {
-    if (!DBGridEh1->isOpen())
+    if (!DBGridEh1->isOpen() || !CommandRights::require(301))
         return;
     if (TdmData *dm = TdmData::instance())
         dm->ExportGridToExcel(DBGridEh1, m_texts.sheetName, true);

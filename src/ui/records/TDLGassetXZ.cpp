@@ -1,5 +1,6 @@
 #include "TDLGassetXZ.h"
 
+#include "ui/common/CommandRights.h"
 #include "TfrmAssetEdit.h"
 #include "core/AssetFilter.h"
 #include "db/AssetStore.h"
@@ -191,6 +192,9 @@ void TDLGassetXZ::RefreshGrid()
 
 void TDLGassetXZ::BitBtn4Click()
 {
+    // Adding an asset from the picker needs the right to add one.
+    if (!CommandRights::require(201))
+        return;
     TfrmAssetEdit card(this);
     DispFormPos(&card, 1);
     card.SetPickerMode();

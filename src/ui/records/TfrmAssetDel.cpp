@@ -3,18 +3,21 @@
 #include "core/EmptyDate.h"
 #include "db/AssetStore.h"
 #include "db/DbError.h"
-#include "ui/common/DataGrid.h"
+#include "core/Clock.h"
+#include "ui/common/CommandRights.h"
+#include "ui/common/LoginState.h"
 #include "ui/common/DeptBox.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
 #include "ui/records/AssetReportHook.h"
-#include "ui/register/TFrmMain.h"
 #include "ui/users/EnterKeyNavigator.h"
 #include "ui/common/DateTyping.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QSqlRecord>
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -31,18 +34,25 @@ namespace toreval {
 
 namespace {
 
-DataGrid *mainGrid()
+// What the window tells the user when a write was refused; true when it was done.
+bool reportOutcome(AssetStore::WriteOutcome outcome, const QString &vanished)
 {
-    TFrmMain *main = TFrmMain::instance();
-    DataGrid *grid = main ? main->assetGrid() : nullptr;
-    if (!grid || !grid->isOpen() || grid->rowCount() == 0 || grid->currentRow() < 0)
-        return nullptr;
-    return grid;
+    switch (outcome) {
+    case AssetStore::WriteOutcome::Done:
+        return true;
+    case AssetStore::WriteOutcome::Vanished:
+        ShowMess(vanished, MsgWarning);
+        return false;
+    case AssetStore::WriteOutcome::OutOfScope:
+        ShowMess(QCoreApplication::translate("toreval::TfrmAssetDel", "当前资产不在您的部门权限范围内！"), MsgWarning);
+        return false;
+    }
+    return false;
 }
 
 } // namespace
 
-TfrmAssetDel::TfrmAssetDel(QWidget *parent) : QDialog(parent)
+TfrmAssetDel::TfrmAssetDel(int assetId, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAssetDel"));
     setWindowTitle(tr("固定资产清理"));
@@ -99,7 +109,7 @@ TfrmAssetDel::TfrmAssetDel(QWidget *parent) : QDialog(parent)
     dtpDelDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dtpDelDate->setCalendarPopup(true);
     EnableDateTyping(dtpDelDate);
-    dtpDelDate->setDate(TFrmMain::today());
+    dtpDelDate->setDate(Clock::today());
     cbbDelType = new QComboBox(this);
     cbbDelType->setObjectName(QStringLiteral("cbbDelType"));
     cbbDelType->setEditable(true);
@@ -159,30 +169,40 @@ TfrmAssetDel::TfrmAssetDel(QWidget *parent) : QDialog(parent)
     connect(Button5, &QPushButton::clicked, this, &TfrmAssetDel::Button5Click);
     new EnterKeyNavigator(this);
 
-    LoadCurrentAsset();
+    LoadAsset(assetId);
     resize(sizeHint().expandedTo(QSize(600, 0)));
 }
 
-void TfrmAssetDel::Execute(QWidget *parent)
+void TfrmAssetDel::Execute(QWidget *parent, int assetId, const std::function<void(TfrmAssetDel &)> &prepare)
 {
-    TfrmAssetDel frm(parent);
+    TfrmAssetDel frm(assetId, parent);
+    if (prepare)
+        prepare(frm);
     DispFormPos(&frm, 1);
     frm.exec();
 }
 
-void TfrmAssetDel::LoadCurrentAsset()
+void TfrmAssetDel::LoadAsset(int assetId)
 {
     m_assetId = 0;
     m_deleted = false;
-    DataGrid *grid = mainGrid();
-    if (grid) {
-        m_assetId = grid->currentValue(QStringLiteral("F_ID")).toInt();
-        edtcode->setText(grid->currentValue(QStringLiteral("F_code")).toString());
-        edtName->setText(grid->currentValue(QStringLiteral("F_name")).toString());
-        edtspec->setText(grid->currentValue(QStringLiteral("F_spec")).toString());
-        edtFactory->setText(grid->currentValue(QStringLiteral("F_factory")).toString());
-        edtGBcode->setText(grid->currentValue(QStringLiteral("F_GBcode")).toString());
-        const QVariant built = grid->currentValue(QStringLiteral("F_buildDate"));
+    QSqlRecord rec;
+    TdmData *dm = TdmData::instance();
+    if (assetId > 0 && dm && dm->database()) {
+        try {
+            rec = AssetStore(*dm->database()).load(assetId);
+        } catch (const DbError &e) {
+            qWarning("TfrmAssetDel: %s", qPrintable(e.text()));
+        }
+    }
+    if (!rec.isEmpty()) {
+        m_assetId = assetId;
+        edtcode->setText(rec.value(QStringLiteral("F_code")).toString());
+        edtName->setText(rec.value(QStringLiteral("F_name")).toString());
+        edtspec->setText(rec.value(QStringLiteral("F_spec")).toString());
+        edtFactory->setText(rec.value(QStringLiteral("F_factory")).toString());
+        edtGBcode->setText(rec.value(QStringLiteral("F_GBcode")).toString());
+        const QVariant built = rec.value(QStringLiteral("F_buildDate"));
         const QString text = built.typeId() == QMetaType::QDate ? built.toDate().toString(QStringLiteral("yyyy-MM-dd"))
                                                                 : built.toString().left(10);
         dtpBuildDate->setText(displayDate(text));
@@ -217,10 +237,10 @@ void TfrmAssetDel::refillDelTypes()
 
 void TfrmAssetDel::Button2Click()
 {
-    if (m_assetId <= 0 || m_deleted)
+    if (m_assetId <= 0 || m_deleted || !CommandRights::require(208))
         return;
     const QString name = edtName->text();
-    if (ShowMess(tr("真的要清理当前资产“%1”吗？").arg(name), MsgQuestion) != AnswerYes)
+    if (AskBeforeDeleting(tr("真的要清理当前资产“%1”吗？").arg(name)) != AnswerYes)
         return;
     if (Memo1->toPlainText().size() > 255) {
         ShowMess(tr("“%1”的内容超过了 %2 个字符，请缩短！").arg(tr("理由")).arg(255), MsgInformation);
@@ -232,12 +252,15 @@ void TfrmAssetDel::Button2Click()
     try {
         if (!db || !db->isOpen())
             throw DbError(QStringLiteral("数据库未连接"));
-        // Always the asset the window shows, by its F_ID.
-        if (!AssetStore(*db).scrap(m_assetId, dtpDelDate->date(), cbbDelType->currentText().trimmed(),
-                                   Memo1->toPlainText())) {
-            ShowMess(tr("当前资产已不存在，无法清理！"), MsgWarning);
-            m_deleted = true;
-            updateButtons();
+        // Always the asset the window shows, by its F_ID, inside the operator's scope.
+        const AssetStore::WriteOutcome outcome =
+            AssetStore(*db).scrap(m_assetId, dtpDelDate->date(), cbbDelType->currentText().trimmed(),
+                                  Memo1->toPlainText(), LoginState::instance().scopeCriteria());
+        if (!reportOutcome(outcome, tr("当前资产已不存在，无法清理！"))) {
+            if (outcome == AssetStore::WriteOutcome::Vanished) {
+                m_deleted = true;
+                updateButtons();
+            }
             return;
         }
     } catch (const DbError &e) {
@@ -246,31 +269,39 @@ void TfrmAssetDel::Button2Click()
         return;
     }
     logAsset(tr("报废"), edtcode->text(), name);
-    if (TFrmMain *main = TFrmMain::instance())
-        main->ReopenAssetList();
+    emit assetRemoved();
     accept();
 }
 
 void TfrmAssetDel::Button1Click()
 {
-    if (m_assetId <= 0 || m_deleted)
+    // Deleting needs the right to delete, not only the right to scrap.
+    if (m_assetId <= 0 || m_deleted || !CommandRights::require(203))
         return;
     const QString name = edtName->text();
-    if (ShowMess(tr("真的要删除当前资产“%1“吗？").arg(name), MsgQuestion) != AnswerYes)
+    if (AskBeforeDeleting(tr("真的要删除当前资产“%1“吗？").arg(name)) != AnswerYes)
         return;
     TdmData *dm = TdmData::instance();
-    if (!dm || !dm->DeleteByID(QStringLiteral("t_Assets"), m_assetId))
+    Database *db = dm ? dm->database() : nullptr;
+    try {
+        if (!db || !db->isOpen())
+            throw DbError(QStringLiteral("数据库未连接"));
+        const AssetStore::WriteOutcome outcome = AssetStore(*db).remove(m_assetId, LoginState::instance().scopeCriteria());
+        if (!reportOutcome(outcome, tr("当前资产已不存在，无法删除！")))
+            return;
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("TfrmAssetDel"), tr("删除操作失败，请检查数据连接... "), e.text());
         return;
+    }
     logAsset(tr("删除"), edtcode->text(), name);
     m_deleted = true;
     updateButtons();
-    if (TFrmMain *main = TFrmMain::instance())
-        main->ReopenAssetList();
+    emit assetRemoved();
 }
 
 void TfrmAssetDel::Button4Click()
 {
-    if (!mainGrid())
+    if (m_assetId <= 0)
         return;
     AssetReportRequest request;
     request.templateName = QStringLiteral("frAssetDel.xml");
@@ -279,7 +310,7 @@ void TfrmAssetDel::Button4Click()
 
 void TfrmAssetDel::Button5Click()
 {
-    if (!mainGrid())
+    if (m_assetId <= 0 || !CommandRights::require(302))
         return;
     AssetReportRequest request;
     request.templateName = QStringLiteral("frAssetDel.xml");

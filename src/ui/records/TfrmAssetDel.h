@@ -1,7 +1,10 @@
 #pragma once
-// "固定资产清理": scraps the main list's current asset (keeps the row as
-// history with the date, kind and reason of the decrease) or deletes it.
+// "固定资产清理": scraps an asset (keeps the row as history with the date,
+// kind and reason of the decrease) or deletes it. The register opens it on the
+// id of its current asset and hears of the change through assetRemoved().
 #include <QDialog>
+
+#include <functional>
 
 class QComboBox;
 class QDateEdit;
@@ -15,16 +18,21 @@ class TfrmAssetDel : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmAssetDel(QWidget *parent = nullptr);
+    explicit TfrmAssetDel(int assetId = 0, QWidget *parent = nullptr);
 
-    // Command "报废": the window placed over the parent, shown modally.
-    static void Execute(QWidget *parent);
+    // Command "报废": the window on the asset assetId placed over the parent,
+    // shown modally; prepare wires it to the caller first.
+    static void Execute(QWidget *parent, int assetId, const std::function<void(TfrmAssetDel &)> &prepare = {});
 
-    // Fills the read-only fields from the main list's current asset and
-    // remembers which asset the window is about.
-    void LoadCurrentAsset();
+    // Fills the read-only fields from the stored asset and remembers which
+    // asset the window is about (0 or a missing asset: none).
+    void LoadAsset(int assetId);
     // F_ID of the asset the window shows and scraps (0: none).
     int assetId() const { return m_assetId; }
+
+signals:
+    // The asset was scrapped or deleted: it left the register's list.
+    void assetRemoved();
 
 public slots:
     void Button1Click(); // "删除资料"

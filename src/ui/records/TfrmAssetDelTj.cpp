@@ -1,5 +1,6 @@
 #include "TfrmAssetDelTj.h"
 
+#include "ui/common/CommandRights.h"
 #include "CheckedDateEdit.h"
 #include "core/Product.h"
 #include "core/AssetFilter.h"
@@ -204,7 +205,7 @@ void TfrmAssetDelTj::tbDelClick()
         return;
     const QString name = DBGridEh1->currentValue(QStringLiteral("F_name")).toString();
     const QString code = DBGridEh1->currentValue(QStringLiteral("F_code")).toString();
-    if (ShowMess(tr("真的要删除当前历史资产“%1“的记录吗？").arg(name), MsgQuestion) == AnswerNo)
+    if (AskBeforeDeleting(tr("真的要删除当前历史资产“%1“的记录吗？").arg(name)) != AnswerYes)
         return;
     TdmData *dm = TdmData::instance();
     const int id = DBGridEh1->currentValue(QStringLiteral("F_ID")).toInt();
@@ -236,6 +237,8 @@ void TfrmAssetDelTj::tbPrintClick()
 
 void TfrmAssetDelTj::tbSetClick()
 {
+    if (!CommandRights::require(302))
+        return;
     AssetReportRequest request;
     request.templateName = QStringLiteral("frAssetDeltj.xml");
     request.design = true;
@@ -245,7 +248,7 @@ void TfrmAssetDelTj::tbSetClick()
 
 void TfrmAssetDelTj::tbExpertClick()
 {
-    if (!DBGridEh1->isOpen())
+    if (!DBGridEh1->isOpen() || !CommandRights::require(301))
         return;
     if (TdmData *dm = TdmData::instance())
         dm->ExportGridToExcel(DBGridEh1, windowTitle(), true);

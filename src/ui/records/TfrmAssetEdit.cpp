@@ -17,7 +17,6 @@
 #include "ui/common/PubUnit.h"
 #include "ui/common/TdmData.h"
 #include "ui/reference/TFrmTreeCodeMan.h"
-#include "ui/register/TFrmMain.h"
 #include "ui/users/EnterKeyNavigator.h"
 
 #include <QCheckBox>
@@ -101,7 +100,7 @@ TfrmAssetEdit::TfrmAssetEdit(QWidget *parent) : QDialog(parent)
             return;
         Button2->click();
     });
-    LoadRecord(false);
+    LoadRecord(0);
     SetEditMode(false);
 }
 
@@ -360,27 +359,34 @@ void TfrmAssetEdit::buildForm()
 
 // ---------------------------------------------------------------- entry points
 
-void TfrmAssetEdit::Execute(QWidget *parent, int mode)
+void TfrmAssetEdit::Execute(QWidget *parent, int mode, int assetId,
+                            const std::function<void(TfrmAssetEdit &)> &prepare)
 {
     TfrmAssetEdit card(parent);
+    if (prepare)
+        prepare(card);
     DispFormPos(&card, 1);
-    card.ShowEditor(mode);
+    card.ShowEditor(mode, assetId);
 }
 
-int TfrmAssetEdit::ShowEditor(int mode)
+int TfrmAssetEdit::ShowEditor(int mode, int assetId)
 {
-    PrepareEditor(mode);
+    PrepareEditor(mode, assetId);
     return exec();
 }
 
-void TfrmAssetEdit::PrepareEditor(int mode)
+void TfrmAssetEdit::PrepareEditor(int mode, int assetId)
 {
     m_mode = (mode == ModifyMode || mode == CopyMode) ? mode : NewMode;
     SetEditMode(m_mode == ModifyMode);
-    LoadRecord(m_mode != NewMode);
-    if (m_mode != ModifyMode)
+    LoadRecord(m_mode != NewMode ? assetId : 0);
+    if (m_mode != ModifyMode) {
         m_currentId = 0;
-    applyOpening();    m_loadedForm = FormSnapshot(this);
+        m_loaded = QSqlRecord();
+        m_loadedShown.clear();
+    }
+    applyOpening();
+    m_loadedForm = FormSnapshot(this);
 }
 
 void TfrmAssetEdit::SetEditMode(bool modify)
@@ -396,7 +402,8 @@ void TfrmAssetEdit::SetPickerMode()
     m_picker = true;
     CheckBox1->setVisible(false);
     DBNavigator1->setVisible(false);
-    LoadRecord(false);    m_loadedForm = FormSnapshot(this);
+    LoadRecord(0);
+    m_loadedForm = FormSnapshot(this);
 }
 
 // Opening: departments by the operator's scope, the custom captions, the
@@ -457,7 +464,7 @@ void TfrmAssetEdit::refillList(QComboBox *box)
         return;
     if (box == cbbUseDept) {
         // The permitted departments only, every time the box is entered.
-        fillDeptBoxByScope(box, true);
+        fillDeptBoxByScope(box, true, true);
         return;
     }
     fillCodeListBox(box, type);
@@ -479,33 +486,32 @@ bool TfrmAssetEdit::eventFilter(QObject *watched, QEvent *event)
 
 // ---------------------------------------------------------------- loading
 
-QSqlRecord TfrmAssetEdit::currentAssetRecord() const
+void TfrmAssetEdit::setDept(const QString &dept)
 {
-    TFrmMain *main = TFrmMain::instance();
-    DataGrid *grid = main ? main->assetGrid() : nullptr;
-    if (!grid || !grid->isOpen() || grid->currentRow() < 0)
-        return QSqlRecord();
-    QSqlRecord rec = grid->currentRecord();
+    if (!cbbUseDept->isEnabled())
+        return; // the operator's own department, fixed
+    if (cbbUseDept->isEditable())
+        cbbUseDept->setEditText(dept);
+    else
+        cbbUseDept->setCurrentIndex(cbbUseDept->findText(dept));
+}
+
+void TfrmAssetEdit::LoadRecord(int assetId)
+{
+    const QDate today = Clock::today();
     // The row as it is stored now (another workstation may have changed it).
+    QSqlRecord rec;
     TdmData *dm = TdmData::instance();
-    const QVariant id = rec.value(QStringLiteral("F_ID"));
-    if (dm && dm->database() && id.isValid()) {
+    if (assetId > 0 && dm && dm->database()) {
         try {
-            const QSqlRecord stored = AssetStore(*dm->database()).load(id.toInt());
-            if (!stored.isEmpty())
-                rec = stored;
+            rec = AssetStore(*dm->database()).load(assetId);
         } catch (const DbError &e) {
             qWarning("TfrmAssetEdit: %s", qPrintable(e.text()));
         }
     }
-    return rec;
-}
-
-void TfrmAssetEdit::LoadRecord(bool fromCurrent)
-{
-    const QDate today = TFrmMain::today();
-    const QSqlRecord rec = fromCurrent ? currentAssetRecord() : QSqlRecord();
-    if (!fromCurrent || rec.isEmpty()) {
+    m_loaded = rec;
+    m_loadedShown.clear();
+    if (rec.isEmpty()) {
         for (QLineEdit *e : {edtcode, edtName, edtGBcode, edtspec, edttype, edtFactory, edtAddress})
             e->clear();
         for (QLineEdit *e : edtZF)
@@ -515,8 +521,7 @@ void TfrmAssetEdit::LoadRecord(bool fromCurrent)
         // A new asset depreciates by the straight-line method unless another is chosen (the
         // card asks for a service life, so an asset without a method is a slip).
         cbbMethod->setEditText(tr("平均年限法"));
-        if (cbbUseDept->isEnabled())
-            cbbUseDept->setEditText(QString());
+        setDept(QString());
         Memo1->clear();
         memo2->clear();
         rceAmount->setValue(0);
@@ -533,8 +538,7 @@ void TfrmAssetEdit::LoadRecord(bool fromCurrent)
             d->setChecked(false);
         }
         dtpBegDate->setChecked(true); // always written; its box is not shown
-        if (fromCurrent)
-            m_currentId = 0;
+        m_currentId = 0;
         return;
     }
     auto text = [&rec](const char *field) { return rec.value(QLatin1String(field)).toString(); };
@@ -554,8 +558,7 @@ void TfrmAssetEdit::LoadRecord(bool fromCurrent)
     edtFactory->setText(text("F_factory"));
     edtAddress->setText(text("F_Address"));
     cbbUser->setEditText(text("F_user"));
-    if (cbbUseDept->isEnabled())
-        cbbUseDept->setEditText(text("F_useDept"));
+    setDept(text("F_useDept"));
     cbbUseState->setEditText(text("F_useState"));
     // Quantity and price first, then the stored original value; the rate
     // before the stored residual value.
@@ -578,6 +581,26 @@ void TfrmAssetEdit::LoadRecord(bool fromCurrent)
         rceSZ[i]->setValue(rec.value(QStringLiteral("F_SZ%1").arg(i + 1)).toDouble());
     for (int i = 0; i < 3; ++i)
         dtpRQ[i]->setStoredDate(rec.value(QStringLiteral("F_RQ%1").arg(i + 1)), today);
+    // What the number fields show of the stored values (rounded or bounded).
+    m_loadedShown = {{QStringLiteral("F_amount"), rceAmount->value()},
+                     {QStringLiteral("F_price"), cePrice->value()},
+                     {QStringLiteral("F_OriginValue"), ceOriginValue->value()},
+                     {QStringLiteral("F_rate"), double(rceRate->value())},
+                     {QStringLiteral("F_endValue"), ceEndValue->value()},
+                     {QStringLiteral("F_useYears"), double(rceUseYears->value())},
+                     {QStringLiteral("F_SZ1"), rceSZ[0]->value()},
+                     {QStringLiteral("F_SZ2"), rceSZ[1]->value()},
+                     {QStringLiteral("F_SZ3"), rceSZ[2]->value()}};
+}
+
+QVariant TfrmAssetEdit::numberToWrite(const char *column, double shown) const
+{
+    const QString name = QLatin1String(column);
+    const auto it = m_loadedShown.constFind(name);
+    if (!m_modify || it == m_loadedShown.constEnd() || it.value() != shown || m_loaded.indexOf(name) < 0)
+        return shown;
+    const QVariant stored = m_loaded.value(name);
+    return stored.isNull() ? QVariant(shown) : stored;
 }
 
 void TfrmAssetEdit::recomputeOriginValue()
@@ -592,29 +615,14 @@ void TfrmAssetEdit::recomputeEndValue()
 
 void TfrmAssetEdit::navigate(int step)
 {
-    TFrmMain *main = TFrmMain::instance();
-    DataGrid *grid = main ? main->assetGrid() : nullptr;
-    if (!m_modify || !grid || !grid->isOpen() || grid->rowCount() == 0)
+    if (!m_modify || !m_navigator)
         return;
-    const int row = grid->currentRow();
-    int target = row;
-    switch (step) {
-    case 0:
-        target = 0;
-        break;
-    case 1:
-        target = qMax(0, row - 1);
-        break;
-    case 2:
-        target = qMin(grid->rowCount() - 1, row + 1);
-        break;
-    default:
-        target = grid->rowCount() - 1;
-        break;
-    }
-    grid->setCurrentRow(target);
-    LoadRecord(true);
-    applyDeptScope();    m_loadedForm = FormSnapshot(this);
+    const int id = m_navigator(step);
+    if (id <= 0)
+        return;
+    LoadRecord(id);
+    applyDeptScope();
+    m_loadedForm = FormSnapshot(this);
 }
 
 // ---------------------------------------------------------------- saving
@@ -710,16 +718,22 @@ void TfrmAssetEdit::Button1Click()
         ShowMess(tr("资产编号重复，请重新输入！"), MsgInformation);
         edtcode->setFocus();
         return;
+    case AssetStore::SaveOutcome::Changed:
+        // Nothing is lost: the card stays open with what was typed.
+        ShowMess(tr("该资产已被其他操作员修改，请重新打开后再修改。"), MsgWarning);
+        return;
+    case AssetStore::SaveOutcome::OutOfScope:
+        ShowMess(tr("使用部门不在您的部门权限范围内，请从列表中选择！"), MsgWarning);
+        cbbUseDept->setFocus();
+        return;
     case AssetStore::SaveOutcome::Vanished:
         return; // save() has said why
     }
     const QString verb = m_modify ? tr("修改") : (m_mode == CopyMode ? tr("复制") : tr("新增"));
     logAsset(verb, code, edtName->text().trimmed());
 
-    if (!m_picker) {
-        if (TFrmMain *main = TFrmMain::instance())
-            main->ReopenAssetList(m_savedId);
-    }
+    if (!m_picker)
+        emit assetSaved(m_savedId);
     if (m_picker || m_modify || !CheckBox1->isChecked()) {
         accept();
         SetEditMode(false);
@@ -729,9 +743,10 @@ void TfrmAssetEdit::Button1Click()
     m_mode = NewMode;
     m_currentId = 0;
     SetEditMode(false);
-    LoadRecord(false);
+    LoadRecord(0);
     applyDeptScope();
-    edtName->setFocus();    m_loadedForm = FormSnapshot(this);
+    edtName->setFocus();
+    m_loadedForm = FormSnapshot(this);
 }
 
 AssetStore::SaveOutcome TfrmAssetEdit::save()
@@ -755,24 +770,24 @@ AssetStore::SaveOutcome TfrmAssetEdit::save()
         cbbUseState->currentText().trimmed(),
         cbbUser->currentText().trimmed(),
         edtAddress->text().trimmed(),
-        rceAmount->value(),
-        cePrice->value(),
+        numberToWrite("F_amount", rceAmount->value()),
+        numberToWrite("F_price", cePrice->value()),
         cbbUnit->currentText().trimmed(),
-        ceOriginValue->value(),
+        numberToWrite("F_OriginValue", ceOriginValue->value()),
         cbbAddtype->currentText().trimmed(),
         dtpBegDate->date().toString(QStringLiteral("yyyy-MM-dd")),
-        rceRate->value(),
-        ceEndValue->value(),
+        numberToWrite("F_rate", rceRate->value()),
+        numberToWrite("F_endValue", ceEndValue->value()),
         cbbMethod->currentText().trimmed(),
-        rceUseYears->value(),
+        numberToWrite("F_useYears", rceUseYears->value()),
         memo2->toPlainText(),
         cbDelFlag->isChecked() ? 1 : 0,
         LoginState::instance().CurrentOperator,
     };
     for (QLineEdit *e : edtZF)
         values << e->text();
-    for (NumberEdit *e : rceSZ)
-        values << e->value();
+    for (int i = 0; i < 3; ++i)
+        values << numberToWrite(QStringLiteral("F_SZ%1").arg(i + 1).toLatin1().constData(), rceSZ[i]->value());
     for (CheckedDateEdit *d : dtpRQ)
         values << dateParam(d->checkedDate());
 
@@ -785,8 +800,9 @@ AssetStore::SaveOutcome TfrmAssetEdit::save()
     for (int i = 0; i < columns.size(); ++i)
         fields.append({columns[i], values.value(i)});
     try {
-        const AssetStore::SaveResult result = AssetStore(*db).save(m_modify ? m_currentId : 0,
-                                                                   m_modify ? m_mainId : 0, fields, Clock::today());
+        const AssetStore::SaveResult result =
+            AssetStore(*db).save(m_modify ? m_currentId : 0, m_modify ? m_mainId : 0, fields, Clock::today(),
+                                 m_modify ? m_loaded : QSqlRecord(), LoginState::instance().scopeCriteria());
         if (result.outcome == AssetStore::SaveOutcome::Saved)
             m_savedId = result.id;
         else if (result.outcome == AssetStore::SaveOutcome::Vanished)

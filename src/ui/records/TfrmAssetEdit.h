@@ -1,11 +1,15 @@
 #pragma once
 // The asset card ("固定资产资料"): adds, modifies or copies one asset of
-// t_Assets. The main window opens it on its current asset; the asset picker
-// opens it in picker mode to add an asset while one is being chosen.
+// t_Assets. The register opens it on the id of its current asset and hears of
+// a saved asset through assetSaved(); the asset picker opens it in picker mode
+// to add an asset while one is being chosen.
 #include "db/AssetStore.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QSqlRecord>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -28,22 +32,30 @@ class TfrmAssetEdit : public QDialog
 public:
     enum Mode { NewMode = 0, ModifyMode = 1, CopyMode = 2 };
 
+    // Moves the list the card was opened on (0 first, 1 prior, 2 next, 3
+    // last) and returns the F_ID of the asset then current (0: none).
+    using Navigator = std::function<int(int step)>;
+
     explicit TfrmAssetEdit(QWidget *parent = nullptr);
 
     // Commands "新增", "修改" and "复制": a card placed over the parent and
-    // shown modally in the given mode.
-    static void Execute(QWidget *parent, int mode);
+    // shown modally in the given mode, on the asset assetId (modify, copy).
+    // The caller wires navigation and assetSaved() through prepare.
+    static void Execute(QWidget *parent, int mode, int assetId,
+                        const std::function<void(TfrmAssetEdit &)> &prepare = {});
 
-    // Fills the card for a mode (0 new, 1 modify the main list's current
-    // asset, 2 copy it) and shows it modally. Returns the dialog result.
-    int ShowEditor(int mode);
+    // Fills the card for a mode (0 new, 1 modify the asset assetId, 2 copy
+    // it) and shows it modally. Returns the dialog result.
+    int ShowEditor(int mode, int assetId = 0);
     // Everything ShowEditor does before the card is shown (tests show the
     // card themselves).
-    void PrepareEditor(int mode);
+    void PrepareEditor(int mode, int assetId = 0);
+    // The navigator's buttons move through the list with this function.
+    void setNavigator(Navigator navigator) { m_navigator = std::move(navigator); }
     // Modify flag: caption, continuous-add box and navigator follow it.
     void SetEditMode(bool modify);
-    // Fills the controls from the main list's current asset, or clears them.
-    void LoadRecord(bool fromCurrent);
+    // Fills the controls from the stored asset assetId, or clears them (0).
+    void LoadRecord(int assetId);
     // The asset picker's "新增单位": new mode without continuous add, without
     // navigator and without touching the main list.
     void SetPickerMode();
@@ -55,6 +67,10 @@ public:
     int currentId() const { return m_currentId; }
     // F_ID of the row the last successful save wrote (0 before any).
     int savedId() const { return m_savedId; }
+
+signals:
+    // An asset was saved (added, modified or copied); id is its F_ID.
+    void assetSaved(int id);
 
 public slots:
     void Button1Click(); // "确定": validates and saves
@@ -70,9 +86,13 @@ private:
     void refillList(QComboBox *box);
     void recomputeOriginValue();
     void recomputeEndValue();
-    QSqlRecord currentAssetRecord() const;
+    void setDept(const QString &dept);
     bool checkLengths();
     bool plausibleValues();
+    // The value to write for a number field: the stored one while the field
+    // shows what it showed when loaded (keeps legacy values the editors
+    // cannot show, such as a rate over 100 or more decimals).
+    QVariant numberToWrite(const char *column, double shown) const;
     AssetStore::SaveOutcome save();
 
     // asset information
@@ -121,6 +141,9 @@ private:
     int m_currentId = 0;
     int m_mainId = 0; // F_mainID written on modify
     int m_savedId = 0;
+    QSqlRecord m_loaded;                  // the asset as loaded (modify): saved only while unchanged
+    QHash<QString, double> m_loadedShown; // number fields as shown right after loading
+    Navigator m_navigator;
 };
 
 } // namespace toreval

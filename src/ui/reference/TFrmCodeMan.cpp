@@ -354,7 +354,7 @@ void TFrmCodeMan::tbDelClick()
         row = 0;
     const QString question = tr("真的要删除") + QLatin1Char(' ') + QLatin1Char('"') + m_caption + QLatin1Char('"') +
                              m_model->nameAt(row) + tr("吗？");
-    if (ShowMess(question, MsgQuestion) == AnswerNo)
+    if (AskBeforeDeleting(question) != AnswerYes)
         return;
     const QString name = m_model->nameAt(row);
     m_model->removeEntry(row);

@@ -369,7 +369,7 @@ void TFrmTreeCodeMan::acDeleteExecute()
     const QString question = selected->childCount() == 0
                                  ? tr("真的要删除当前节点 “") + sel.code + sel.name + tr("” 吗？")
                                  : tr("此节点包含有子节点，真的要删除所有的子节点吗？");
-    if (ShowMess(question, MsgQuestion) == AnswerNo)
+    if (AskBeforeDeleting(question) != AnswerYes)
         return;
     Database *db = dmData ? dmData->database() : nullptr;
     try {

@@ -3,6 +3,7 @@
 #include "db/AssetStore.h"
 #include "db/DbError.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/TdmData.h"
@@ -26,14 +27,27 @@ std::optional<int> deleteCurrent(DataGrid *grid)
         return std::nullopt;
     const QString name = grid->currentValue(QStringLiteral("F_Name")).toString();
     const QString code = grid->currentValue(QStringLiteral("F_code")).toString();
-    if (ShowMess(tr("真的要删除固定资产 \"%1\" 的资料吗？").arg(name), MsgQuestion) != AnswerYes)
+    // No is the default answer: Ctrl+S (删除) followed by Enter deletes nothing.
+    if (AskBeforeDeleting(tr("真的要删除固定资产 \"%1\" 的资料吗？").arg(name)) != AnswerYes)
         return std::nullopt;
     const int row = grid->currentRow();
     const int id = grid->value(row, QStringLiteral("F_ID")).toInt();
     const int nextRow = row + 1 < grid->rowCount() ? row + 1 : row;
     const int nextId = grid->value(nextRow, QStringLiteral("F_ID")).toInt();
-    if (!dmData->DeleteByID(QStringLiteral("T_Assets"), id))
+    try {
+        switch (AssetStore(*dmData->database()).remove(id, LoginState::instance().scopeCriteria())) {
+        case AssetStore::WriteOutcome::Done:
+            break;
+        case AssetStore::WriteOutcome::Vanished:
+            return nextId; // another workstation deleted it meanwhile
+        case AssetStore::WriteOutcome::OutOfScope:
+            ShowMess(tr("当前资产不在您的部门权限范围内！"), MsgWarning);
+            return std::nullopt;
+        }
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("DeleteByID"), tr("删除操作失败，请检查数据连接... "), e.text());
         return std::nullopt;
+    }
     logAsset(tr("删除"), code, name);
     return nextId;
 }
@@ -56,15 +70,19 @@ bool changeCategoryOfSelection(QWidget *parent, DataGrid *grid)
     QList<int> ids;
     for (int row : rows)
         ids << grid->value(row, QStringLiteral("F_ID")).toInt();
-    int changed = 0;
+    std::optional<int> changed;
     try {
-        changed = AssetStore(*dmData->database()).changeCategory(ids, category);
+        changed = AssetStore(*dmData->database()).changeCategory(ids, category, LoginState::instance().scopeCriteria());
     } catch (const DbError &e) {
         qWarning("BatchChangeCategory: %s", qPrintable(e.text()));
         ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
         return false;
     }
-    logOperation(tr("批量更改资产类型：%1 项资产改为 %2").arg(changed).arg(category));
+    if (!changed) {
+        ShowMess(tr("所选资产中有不在您的部门权限范围内的资产，未作更改！"), MsgWarning);
+        return false;
+    }
+    logOperation(tr("批量更改资产类型：%1 项资产改为 %2").arg(*changed).arg(category));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "PictureList.h"
 
+#include "ui/common/CommandRights.h"
 #include "core/AppPaths.h"
 #include "db/Database.h"
 #include "ui/common/MessageService.h"
@@ -60,8 +61,7 @@ Database *database()
 
 bool holdsRight(const char *code)
 {
-    TdmData *dm = dmData;
-    return dm && dm->HasRight(QString::fromLatin1(code));
+    return CommandRights::allowed(QByteArray(code).toInt());
 }
 
 QString imagesFolder()
@@ -411,7 +411,7 @@ void PictureList::askUnreadable()
         const QString question = tr("读取文件：") + where + tr("时发生错误！") + QLatin1Char('\n') +
                                  tr("该文件不是标准格式的文件，或者该文件已经被损坏！") + QLatin1Char('\n') +
                                  tr("是否删除当前图片文件?");
-        if (ShowMess(question, MsgQuestion) == AnswerYes && holdsRight("203"))
+        if (AskBeforeDeleting(question) == AnswerYes && holdsRight("203"))
             removePicture(id);
     }
     m_asking = false;
@@ -548,7 +548,7 @@ void PictureList::deletePicture()
     if (!entry || !holdsRight("203"))
         return;
     const PictureRow row = rowOf(entry);
-    if (ShowMess(tr("真的要删除当前图片 “%1”吗？").arg(row.name), MsgQuestion) != AnswerYes)
+    if (AskBeforeDeleting(tr("真的要删除当前图片 “%1”吗？").arg(row.name)) != AnswerYes)
         return;
     removePicture(row.id);
 }

@@ -1,5 +1,7 @@
 #include "RecordTabs.h"
 
+#include "ui/common/CommandRights.h"
+
 #include "core/Clock.h"
 #include "db/LifeRecordStore.h"
 #include "ui/common/DataGrid.h"
@@ -259,10 +261,11 @@ void RecordTabs::onRowChanged(int row)
 void RecordTabs::setCommandVisibility()
 {
     const bool pictures = m_current == RecordKind::Pictures;
-    m_action(904)->setVisible(pictures);
+    // A tab shows its commands only as far as the operator's rights go.
+    m_action(904)->setVisible(pictures && CommandRights::allowed(904));
     m_action(905)->setVisible(!pictures);
-    m_action(906)->setVisible(!pictures);
-    m_action(909)->setVisible(m_current == RecordKind::Loans);
+    m_action(906)->setVisible(!pictures && CommandRights::allowed(906));
+    m_action(909)->setVisible(m_current == RecordKind::Loans && CommandRights::allowed(909));
 }
 
 void RecordTabs::openPages(bool all)
@@ -455,7 +458,7 @@ void RecordTabs::runCommand(int no)
             kind = tr("借用记录");
             break;
         }
-        if (ShowMess(question, MsgQuestion) == AnswerNo)
+        if (AskBeforeDeleting(question) != AnswerYes)
             return;
         if (dmData->DeleteByID(table, grid->currentValue(QStringLiteral("F_ID")).toInt())) {
             logRecord(tr("删除"), kind, m_source.assetValue(QStringLiteral("F_code")).toString(),

@@ -8,6 +8,7 @@
 #include "db/AssetStore.h"
 #include "db/RecordStore.h"
 #include "ui/common/AssetColumns.h"
+#include "ui/common/CommandRights.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
@@ -348,7 +349,7 @@ void TFrmMain::connectCommands()
     connect(m_actSort, &QAction::triggered, this, &TFrmMain::SortAssetGrid);
     connect(m_actClearEmpty, &QAction::triggered, this, &TFrmMain::ClearEmptyImportedRows);
     connect(m_actBatchType, &QAction::triggered, this, [this] {
-        if (action(202)->isVisible())
+        if (action(202)->isVisible() && CommandRights::require(MainCommands::BatchType))
             BatchChangeCategory();
     });
     connect(m_actReloginMenu, &QAction::triggered, this, &TFrmMain::Relogin);
@@ -654,7 +655,7 @@ void TFrmMain::notProvided(int no)
 bool TFrmMain::runCommand(int no)
 {
     QAction *a = action(no);
-    if (!a || !a->isVisible())
+    if (!a || !a->isVisible() || !CommandRights::require(no))
         return false;
     if (handlers().contains(no)) {
         handlers().value(no)(this);
@@ -770,7 +771,7 @@ void TFrmMain::SortAssetGrid()
 void TFrmMain::runRecordCommand(int no)
 {
     QAction *a = action(no);
-    if (!a || !a->isVisible())
+    if (!a || !a->isVisible() || !CommandRights::require(no))
         return;
     const int tab = currentTab();
     if (handlers().contains(no * 10 + tab)) {

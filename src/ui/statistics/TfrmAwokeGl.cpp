@@ -1,5 +1,6 @@
 #include "TfrmAwokeGl.h"
 
+#include "ui/common/CommandRights.h"
 #include "TfrmStatFrame.h"
 
 #include "core/Clock.h"
@@ -148,6 +149,8 @@ void TfrmAwokeGl::btnPrintClick()
 
 void TfrmAwokeGl::btnDesignClick()
 {
+    if (!CommandRights::require(302))
+        return;
     TfrmStatFrame::ReportRequest request;
     request.mode = TfrmStatFrame::ReportRequest::Design;
     request.templateName = QStringLiteral("frAwokeFx");

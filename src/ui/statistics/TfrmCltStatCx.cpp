@@ -1,5 +1,6 @@
 #include "TfrmCltStatCx.h"
 
+#include "ui/common/CommandRights.h"
 #include "ui/common/StoreAccess.h"
 #include "TfrmQueryFrame.h"
 #include "TfrmStatFrame.h"
@@ -391,7 +392,7 @@ void TfrmCltStatCx::tbPrintClick()
 
 void TfrmCltStatCx::tbSetClick()
 {
-    if (!m_grid->isOpen() || m_grid->rowCount() == 0)
+    if (!m_grid->isOpen() || m_grid->rowCount() == 0 || !CommandRights::require(302))
         return;
     TfrmStatFrame::ReportRequest request;
     request.mode = TfrmStatFrame::ReportRequest::Design;

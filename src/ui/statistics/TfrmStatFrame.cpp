@@ -1,5 +1,6 @@
 #include "TfrmStatFrame.h"
 
+#include "ui/common/CommandRights.h"
 #include "core/Product.h"
 #include "db/AssetStore.h"
 #include "ui/common/ListToolBar.h"
@@ -210,11 +211,15 @@ void TfrmStatFrame::tbPrintClick()
 
 void TfrmStatFrame::tbSetClick()
 {
+    if (!CommandRights::require(302))
+        return;
     runTemplateReport(ReportRequest::Design);
 }
 
 void TfrmStatFrame::tbExpertClick()
 {
+    if (!CommandRights::require(301))
+        return;
     if (TdmData *dm = TdmData::instance())
         dm->ExportGridToExcel(DBGridEh1, exportSheetName(), true);
 }

@@ -1,5 +1,6 @@
 #include "Rights.h"
 
+#include "ui/common/CommandRights.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/TdmData.h"
 
@@ -51,13 +52,9 @@ QHash<QString, bool> rightsVisibility(const QString &operatorName, const QSet<QS
     v.insert(QStringLiteral("mi300"), anyOf(QStringLiteral("3")));
     v.insert(QStringLiteral("mi400"), anyOf(QStringLiteral("4")));
     v.insert(QStringLiteral("mi500"), anyOf(QStringLiteral("5")));
-    v.insert(QStringLiteral("Action901"), shown(QStringLiteral("201")));
-    v.insert(QStringLiteral("Action902"), shown(QStringLiteral("202")));
-    v.insert(QStringLiteral("Action903"), shown(QStringLiteral("203")));
-    v.insert(QStringLiteral("Action904"), shown(QStringLiteral("202")));
-    v.insert(QStringLiteral("Action906"), shown(QStringLiteral("301")));
-    v.insert(QStringLiteral("Action907"), shown(QStringLiteral("212")));
-    v.insert(QStringLiteral("Action908"), shown(QStringLiteral("213")));
+    // The record pane's commands follow the right that gates them.
+    for (int no : {901, 902, 903, 904, 906, 907, 908})
+        v.insert(QStringLiteral("Action%1").arg(no), shown(CommandRights::rightOf(no)));
     v.insert(QStringLiteral("nEditZC"), shown(QStringLiteral("202")));
     return v;
 }

@@ -247,6 +247,7 @@ bool TFrmLimitGl::loadOperator(int id)
     m_mode = EditMode;
     m_id = id;
     m_oldName = op->name.trimmed();
+    m_loaded = OperatorStore::Loaded{*op, rights};
     setWindowTitle(tr("操作员") + tr(" - 修改"));
     cbbName->setEditText(op->name);
     // Stored passwords are one-way: the fields start empty and an empty pair
@@ -341,10 +342,14 @@ bool TFrmLimitGl::btnSaveClick()
             throw DbError(QStringLiteral("数据库未连接"), QString());
         const OperatorStore::Operator op{m_mode == EditMode ? m_id : 0, name, disabled, Mem1->toPlainText(), dept, s,
                                          deptQX};
-        OperatorStore(*db).save(op,
-                                setPassword ? std::optional<QString>(PasswordHash::hash(edtPassWord->text()))
-                                            : std::nullopt,
-                                m_oldName, rights);
+        const int saved = OperatorStore(*db).save(
+            op, setPassword ? std::optional<QString>(PasswordHash::hash(edtPassWord->text())) : std::nullopt, m_oldName,
+            rights, m_mode == EditMode ? m_loaded : std::nullopt);
+        if (saved == 0) {
+            // Nothing is lost: the window stays open with what was typed.
+            ShowMess(tr("该操作员已被其他操作员修改，请重新打开后再修改。"), MsgWarning);
+            return false;
+        }
     } catch (const std::exception &e) {
         const auto *dbError = dynamic_cast<const DbError *>(&e);
         TdmData::reportFailure(QStringLiteral("TFrmLimitGl"), tr("保存失败，请检测数据库连接！"),

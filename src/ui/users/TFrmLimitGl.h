@@ -1,7 +1,11 @@
 #pragma once
 // The operator editor: name, password, department scope, description, the
 // disabled flag and the operator's rights, saved in one transaction.
+#include "db/OperatorStore.h"
+
 #include <QDialog>
+
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -56,6 +60,7 @@ private:
     Mode m_mode = NewMode;
     int m_id = 0;
     QString m_oldName;
+    std::optional<OperatorStore::Loaded> m_loaded; // the operator as read, to notice a change meanwhile
     QString m_savedName;
 
     QComboBox *cbbName;

@@ -160,8 +160,8 @@ void TfrmOperGl::btnDeleteClick()
         ShowMess(tr("此用户为系统默认用户，不能删除！"), MsgError);
         return;
     }
-    if (ShowMess(tr("真的要删除当前操作员") + QStringLiteral(" \"") + name + QStringLiteral("\" ") + tr("吗？"),
-                 MsgQuestion) != AnswerYes)
+    if (AskBeforeDeleting(tr("真的要删除当前操作员") + QStringLiteral(" \"") + name + QStringLiteral("\" ") + tr("吗？")) !=
+        AnswerYes)
         return;
     const int id = DBGridEh1->currentValue(QStringLiteral("F_ID")).toInt();
     const int row = DBGridEh1->currentRow();

@@ -1,5 +1,6 @@
 #include "TfrmRZlistGL.h"
 
+#include "ui/common/CommandRights.h"
 #include "EnterKeyNavigator.h"
 #include "core/Product.h"
 #include "db/Dialect.h"
@@ -149,7 +150,7 @@ void TfrmRZlistGL::tbDelClick()
 {
     if (!DBGridEh1->isOpen())
         return;
-    if (ShowMess(tr("真的要清除当前所有工作日志记录吗？"), MsgQuestion) != AnswerYes)
+    if (AskBeforeDeleting(tr("真的要清除当前所有工作日志记录吗？")) != AnswerYes)
         return;
     TdmData *dm = TdmData::instance();
     // The rows the last query listed; a row written since then is not one of them.
@@ -195,7 +196,7 @@ void TfrmRZlistGL::tbPrintClick()
 
 void TfrmRZlistGL::tbExpertClick()
 {
-    if (!DBGridEh1->isOpen())
+    if (!DBGridEh1->isOpen() || !CommandRights::require(301))
         return;
     if (TdmData *dm = TdmData::instance())
         dm->ExportGridToExcel(DBGridEh1, tr("工作日志列表"), true);
