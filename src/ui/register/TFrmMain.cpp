@@ -450,7 +450,7 @@ void TFrmMain::RunAssetQuery()
     }
     m_search->applyTo(filter);
     m_nav->applyTo(filter);
-    const BoundStatement st = AssetStore::listStatement(filter);
+    const BoundStatement st = AssetStore::listStatement(*dm->database(), filter);
     const QString &sql = st.sql;
     const QVariantList &values = st.values;
 
