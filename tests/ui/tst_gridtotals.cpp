@@ -2,7 +2,8 @@
 // the first page, the row count and footer sums arrive from another connection off the GUI
 // thread, a result that fits in the first page is complete at once, and the count of an older
 // statement (cancelled or slower) never replaces the count of the statement shown now.
-// Also: a pass over the whole result reads one ordered stream.
+// The page after the one shown is read ahead off the GUI thread. Also: a pass over the whole
+// result reads one ordered stream.
 #include "TestSupport.h"
 
 #include "ui/common/GridColumn.h"
@@ -57,7 +58,13 @@ private slots:
         QCOMPARE(arrived.count(), 1);
         QCOMPARE(m.rowCount(), 1000);
         QCOMPARE(m.footerSum(1).toDouble(), 1000.0 * 1001.0); // 2 * (1 + ... + 1000)
+        // The page after the first was read ahead off the GUI thread: showing it reads nothing.
+        QCOMPARE(m.pagesFetched(), 1);
+        QTRY_VERIFY(m.cachedPages() >= 2);
+        QCOMPARE(m.value(300, QStringLiteral("F_ID")).toInt(), 301);
+        QCOMPARE(m.pagesFetched(), 1);
         QCOMPARE(m.value(999, QStringLiteral("F_ID")).toInt(), 1000);
+        QCOMPARE(m.pagesFetched(), 2); // a jump is read at once (pages 2 and 1 ahead of it)
 
         // A result that fits in the first page is counted and summed at once.
         QVERIFY(m.open(t.db(), numbers(10), {}));

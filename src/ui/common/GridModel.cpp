@@ -94,6 +94,78 @@ GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 GridModel::~GridModel()
 {
     cancelTotals();
+    if (m_fetchThread) {
+        // The reader's connection is closed on its own thread.
+        QMetaObject::invokeMethod(m_fetchContext, [db = m_fetchDb]() { db->reset(); }, Qt::BlockingQueuedConnection);
+        m_fetchThread->quit();
+        m_fetchThread->wait();
+        delete m_fetchContext;
+    }
+}
+
+void GridModel::dropPages()
+{
+    m_pages.clear();
+    m_fetching.clear();
+    ++m_pageGeneration;
+}
+
+void GridModel::fetchAhead(int index) const
+{
+    if (!m_totalsInBackground || !m_db || index < 0 || m_pages.contains(index) || m_fetching.contains(index))
+        return;
+    if (qint64(index) * kPageSize >= m_rowCount && !m_totalsPending)
+        return;
+    auto *self = const_cast<GridModel *>(this);
+    if (!m_fetchThread) {
+        self->m_fetchThread = std::make_unique<QThread>();
+        self->m_fetchThread->setObjectName(QStringLiteral("GridModel fetch-ahead"));
+        self->m_fetchContext = new QObject;
+        self->m_fetchContext->moveToThread(m_fetchThread.get());
+        self->m_fetchDb = std::make_shared<std::unique_ptr<Database>>();
+        self->m_fetchThread->start();
+    }
+    self->m_fetching.insert(index);
+    const quint64 generation = m_pageGeneration;
+    // The next page is read on a connection of its own, so that scrolling on
+    // finds it in hand instead of waiting for the server.
+    QMetaObject::invokeMethod(
+        m_fetchContext,
+        [self, db = m_fetchDb, spec = m_db->spec(), sql = baseStatement(), values = m_values, order = orderClause(),
+         index, generation]() {
+            QVector<QVector<QVariant>> rows;
+            bool ok = false;
+            try {
+                if (!*db) {
+                    QString error;
+                    *db = Database::open(spec, &error);
+                }
+                if (*db) {
+                    rows = GridReader(**db, sql, values).page(order, qint64(index) * kPageSize, kPageSize);
+                    ok = true;
+                }
+            } catch (const DbError &) {
+                db->reset(); // opened again for the next page; the view reads this one itself
+            }
+            QMetaObject::invokeMethod(
+                self, [self, index, generation, ok, rows]() { self->pageArrived(index, generation, ok, rows); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void GridModel::pageArrived(int index, quint64 generation, bool ok, const QVector<QVector<QVariant>> &rows)
+{
+    if (generation != m_pageGeneration)
+        return; // read for a statement or order the grid no longer shows
+    m_fetching.remove(index);
+    if (!ok || m_pages.contains(index))
+        return;
+    storePage(index, rows);
+    const int first = index * kPageSize;
+    const int last = std::min<qint64>(m_rowCount, qint64(first) + rows.size()) - 1;
+    if (first <= last && !m_columns.isEmpty())
+        emit dataChanged(this->index(first, 0), this->index(last, int(m_columns.size()) - 1));
 }
 
 // ---------------------------------------------------------------- columns
@@ -150,7 +222,7 @@ void GridModel::resetState()
     m_rowCount = 0;
     m_sort.clear();
     m_sums.clear();
-    m_pages.clear();
+    dropPages();
     m_pagesFetched = 0;
     m_fetchErrorShown = false;
 }
@@ -199,7 +271,7 @@ bool GridModel::refresh(QString *error)
     if (!m_db)
         return false;
     beginResetModel();
-    m_pages.clear();
+    dropPages();
     m_pagesFetched = 0;
     m_fetchErrorShown = false;
     m_sums.clear();
@@ -266,7 +338,7 @@ void GridModel::startTotals()
     cancelTotals();
     // The first page now, so that the grid paints at once; a result that
     // fits in it is counted already.
-    m_pages.clear();
+    dropPages();
     const Page &first = storePage(0, rowReader().page(orderClause(), 0, kPageSize));
     ++m_pagesFetched;
     m_rowCount = int(first.rows.size());
@@ -280,6 +352,7 @@ void GridModel::startTotals()
     m_task = task;
     m_totalsPending = true;
     const quint64 generation = ++m_generation;
+    fetchAhead(1);
     GridModel *self = this;
     QThreadPool::globalInstance()->start([task, generation, self]() {
         GridReader::Totals t;
@@ -474,7 +547,7 @@ bool GridModel::setSort(const QList<SortKey> &keys, QString *error)
     const QList<SortKey> old = m_sort;
     beginResetModel();
     m_sort = valid;
-    m_pages.clear();
+    dropPages();
     m_pagesFetched = 0;
     m_fetchErrorShown = false;
     // Read the first page now, so that a failing order is reported here.
@@ -514,7 +587,10 @@ const GridModel::Page *GridModel::page(int index) const
         }
     }
     ++m_pagesFetched;
-    return &storePage(index, std::move(p.rows));
+    const Page *stored = &storePage(index, std::move(p.rows));
+    fetchAhead(index + 1);
+    fetchAhead(index - 1);
+    return stored;
 }
 
 const GridModel::Page &GridModel::storePage(int index, QVector<QVector<QVariant>> rows) const
@@ -641,7 +717,7 @@ void GridModel::setRowColorHook(GridRowColorHook hook)
     m_colorHook = std::move(hook);
     // Colours are worked out when a page is read.
     beginResetModel();
-    m_pages.clear();
+    dropPages();
     endResetModel();
 }
 

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+class QThread;
+
 namespace toreval {
 
 class Database;
@@ -156,6 +158,9 @@ private:
     const QVector<QVariant> *rowValues(int row) const;
     const Page *page(int index) const;
     const Page &storePage(int index, QVector<QVector<QVariant>> rows) const;
+    void dropPages();
+    void fetchAhead(int index) const;
+    void pageArrived(int index, quint64 generation, bool ok, const QVector<QVector<QVariant>> &rows);
     GridReader rowReader() const;
     QString baseStatement() const;
     QString orderClause() const;
@@ -183,6 +188,13 @@ private:
     bool m_totalsPending = false;
     quint64 m_generation = 0; // of the statement whose count is awaited
     std::shared_ptr<GridTotalsTask> m_task;
+
+    // Reading the page after (and before) the one shown, off the GUI thread.
+    std::unique_ptr<QThread> m_fetchThread;
+    QObject *m_fetchContext = nullptr; // lives on m_fetchThread
+    std::shared_ptr<std::unique_ptr<Database>> m_fetchDb; // used on m_fetchThread only
+    mutable QSet<int> m_fetching;
+    quint64 m_pageGeneration = 0;
 
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_useCounter = 0;
