@@ -12,6 +12,7 @@
 // Prints the lowest wall time of --repeat rounds.
 //
 //   bench_register [--sizes 100000,1000000] [--repeat 3] [--dir DIR] [--pg CONNINFO] [--no-export]
+//                  [--fields 1,2,...,8]
 // With --dir the generated databases are kept there and reused by later runs. With --pg the
 // search lines run on a PostgreSQL database of that connection (its assets are generated
 // there when it holds a different number).
@@ -206,6 +207,7 @@ int main(int argc, char *argv[])
     int repeat = 3;
     QString dir, pg;
     bool exportToo = true;
+    QList<int> fields = {1, 2, 3, 4, 5, 6, 7, 8};
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--sizes" && i + 1 < args.size()) {
@@ -218,6 +220,10 @@ int main(int argc, char *argv[])
             dir = args[++i];
         } else if (args[i] == "--pg" && i + 1 < args.size()) {
             pg = args[++i];
+        } else if (args[i] == "--fields" && i + 1 < args.size()) {
+            fields.clear();
+            for (const QString &f : args[++i].split(','))
+                fields << f.toInt();
         } else if (args[i] == "--no-export") {
             exportToo = false;
         } else {
@@ -316,7 +322,7 @@ int main(int argc, char *argv[])
         // asset's value (few matches). The slowest of the lengths is shown.
         const QString nowhere = QStringLiteral("鑫淼焱垚犇骉猋羴麤鱻");
         double slowestOfAll = 0;
-        for (int field = 1; field <= 8; ++field) {
+        for (int field : std::as_const(fields)) {
             const QString column = AssetSearchIndex::columns().at(field - 1);
             QString sample;
             {
@@ -333,6 +339,8 @@ int main(int argc, char *argv[])
                     edit->setText(nowhere.left(len));
                     show();
                 });
+                if (none > 100)
+                    std::printf("%9lld      slow: '%s' %.1f ms\n", n, qPrintable(nowhere.left(len)), none);
                 worstNone = std::max(worstNone, none);
                 if (sample.size() >= len) {
                     const QString piece = sample.right(len);
@@ -341,6 +349,8 @@ int main(int argc, char *argv[])
                         show();
                     });
                     model->waitForTotals();
+                    if (few > 100)
+                        std::printf("%9lld      slow: '%s' %.1f ms, %d rows\n", n, qPrintable(piece), few, grid->rowCount());
                     worstFew = std::max(worstFew, few);
                     fewRowsMax = std::max(fewRowsMax, grid->rowCount());
                 }

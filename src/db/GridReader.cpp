@@ -42,7 +42,7 @@ QSqlRecord GridReader::fields()
     return r;
 }
 
-GridReader::Totals GridReader::totals(const QStringList &sumFields)
+GridReader::Totals GridReader::totals(const QStringList &sumFields, const std::function<bool()> &stopped)
 {
     Totals t;
     QStringList exprs{QStringLiteral("count(*)")};
@@ -61,7 +61,7 @@ GridReader::Totals GridReader::totals(const QStringList &sumFields)
             return t;
         }
     } catch (const DbError &) {
-        if (sumFields.isEmpty())
+        if (sumFields.isEmpty() || (stopped && stopped()))
             throw;
     }
     // A field that cannot be summed: the count alone, then each sum by itself.
@@ -189,7 +189,7 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
     bool ok = false;
     try {
         if (!m_cancelled) {
-            *out = GridReader(*db, m_sql, m_values).totals(m_sumFields);
+            *out = GridReader(*db, m_sql, m_values).totals(m_sumFields, [this] { return bool(m_cancelled); });
             ok = !m_cancelled;
         }
     } catch (const DbError &e) {

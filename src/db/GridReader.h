@@ -55,7 +55,8 @@ public:
     };
     // The row count and the sums of the fields in one pass; a field that cannot
     // be summed costs the others nothing. Throws DbError when the statement fails.
-    Totals totals(const QStringList &sumFields);
+    // stopped() true (the work was cancelled) skips the fallback.
+    Totals totals(const QStringList &sumFields, const std::function<bool()> &stopped = {});
     // The sums alone (count left 0).
     Totals sums(const QStringList &sumFields);
 
