@@ -547,6 +547,26 @@ void TestAssetEdit::commandsOpenTheCard()
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, cell.center());
     QTRY_COMPARE(seen, QStringLiteral("固定资产资料 - 修改|一号"));
     QCOMPARE(m_env->row(a).value("F_name").toString(), QStringLiteral("一号"));
+    // Ctrl+A and Ctrl+E reach the register while its search field has focus (a line edit
+    // would take them as select-all and end-of-line).
+    auto *search = main->findChild<QLineEdit *>("Edit1");
+    search->setText("x");
+    main->activateWindow();
+    search->setFocus();
+    QTRY_VERIFY(search->hasFocus());
+    seen.clear();
+    QTimer::singleShot(0, this, closeCard);
+    QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(seen, QStringLiteral("固定资产资料 - 新增|"));
+    QVERIFY(search->selectedText().isEmpty());
+    search->clear();
+    main->RunAssetQuery();
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+    seen.clear();
+    QTimer::singleShot(0, this, closeCard);
+    QTest::keyClick(search, Qt::Key_E, Qt::ControlModifier);
+    QTRY_COMPARE(seen, QStringLiteral("固定资产资料 - 修改|一号"));
 }
 
 void TestAssetEdit::failedSaveKeepsCardOpen()

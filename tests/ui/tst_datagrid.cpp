@@ -509,6 +509,21 @@ void TestDataGrid::scrappedRowsAreRed()
             QCOMPARE(bg.value<QBrush>().color(), button);
         }
     }
+    // Selected, a red row stays red: the selection bar is drawn red, another row in the
+    // style's selection colour.
+    grid.resize(800, 600);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    auto barColour = [&grid](int row) {
+        grid.setCurrentRow(row);
+        const QRect cell = grid.view()->visualRect(grid.model()->index(row, 0));
+        const QImage shot = grid.view()->viewport()->grab().toImage();
+        return shot.pixelColor(cell.left() + 2, cell.center().y());
+    };
+    const QColor scrappedBar = barColour(9);
+    QVERIFY2(scrappedBar.red() > 200 && scrappedBar.green() < 60 && scrappedBar.blue() < 60,
+             qPrintable(scrappedBar.name()));
+    QCOMPARE(barColour(3), grid.view()->palette().color(QPalette::Active, QPalette::Highlight));
 }
 
 void TestDataGrid::groupedCaptionsGetTwoTitleRows()

@@ -50,6 +50,7 @@ private slots:
     void typedDateReplacesTheWholeDate_data();
     void typedDateReplacesTheWholeDate();
     void enteringTheBoxSelectsTheWholeDate();
+    void dateSetWhileFocusedStillTakesAWholeTypedDate();
     void checkedDateBoxTakesTypedDateAndTicks();
     void monthBoxTakesTypedMonth();
     void arrowsAndCalendarStillWork();
@@ -196,4 +197,25 @@ void TestDateTyping::arrowsAndCalendarStillWork()
 }
 
 QTEST_MAIN(TestDateTyping)
+
+void TestDateTyping::dateSetWhileFocusedStillTakesAWholeTypedDate()
+{
+    // An edit window focuses its date box and then loads the record's date into it: the box
+    // then selects only the year. Typing a whole date must still give that date.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QDateEdit(QDate(2020, 1, 1), &window);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    EnableDateTyping(edit);
+    layout->addWidget(edit);
+    layout->addWidget(new QLineEdit(&window));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    enter(edit);
+    edit->setDate(QDate(2026, 12, 13));
+    QCoreApplication::processEvents();
+    type(edit, QStringLiteral("2026-12-10\t"));
+    QCOMPARE(edit->date(), QDate(2026, 12, 10));
+}
+
 #include "tst_datetyping.moc"

@@ -57,6 +57,7 @@ private slots:
     void cleanup();
 
     void repairsListOnlyRecordsOfAssetsInService();
+    void navigationKeysWorkFromAFilterBox();
     void repairFilters_data();
     void repairFilters();
     void changeFiltersMatchBeforeOrAfter();
@@ -188,6 +189,30 @@ void TestQueryWindows::repairsListOnlyRecordsOfAssetsInService()
     QCOMPARE(w.grid()->column(0).footerValue, QStringLiteral("合  计"));
     QVERIFY(w.grid()->footerText(w.grid()->columnIndex("F_wxprice")).contains(QStringLiteral("300")));
     QVERIFY(m_env->msg->messages.isEmpty());
+}
+
+void TestQueryWindows::navigationKeysWorkFromAFilterBox()
+{
+    TfrmAssetWXcxtj w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.tbQueryClick();
+    QCOMPARE(w.grid()->rowCount(), 3);
+    auto *code = w.findChild<QLineEdit *>("edtCode");
+    w.activateWindow();
+    code->setFocus();
+    QTRY_VERIFY(code->hasFocus());
+    // The window sees the keys first: they move through the records, not the text cursor.
+    const struct
+    {
+        Qt::Key key;
+        int row;
+    } steps[] = {{Qt::Key_End, 2}, {Qt::Key_PageUp, 1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, 1}};
+    for (const auto &step : steps) {
+        QTest::keyClick(code, step.key);
+        QCOMPARE(w.grid()->currentRow(), step.row);
+    }
+    QVERIFY(code->hasFocus());
 }
 
 void TestQueryWindows::repairFilters_data()

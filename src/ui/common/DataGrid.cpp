@@ -35,6 +35,18 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->state &= ~QStyle::State_HasFocus;
+        // A row drawn in its own text colour (a scrapped asset, an overdue loan) keeps that
+        // colour when selected: the selection bar takes it, with white text.
+        if (option->state & QStyle::State_Selected) {
+            const QVariant fg = index.data(Qt::ForegroundRole);
+            const QColor c = fg.typeId() == QMetaType::QBrush ? fg.value<QBrush>().color() : fg.value<QColor>();
+            if (fg.isValid() && c.isValid()) {
+                for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+                    option->palette.setColor(g, QPalette::Highlight, c);
+                    option->palette.setColor(g, QPalette::HighlightedText, Qt::white);
+                }
+            }
+        }
     }
 };
 

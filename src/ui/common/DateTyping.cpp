@@ -94,16 +94,30 @@ public:
     {
         m_line = edit->findChild<QLineEdit *>();
         edit->installEventFilter(this);
+        if (m_line)
+            m_line->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_edit || !m_line)
+        if (!m_line)
+            return false;
+        if (watched == m_line) {
+            // A click into the text picks a part of the date to change on its own.
+            if (event->type() == QEvent::MouseButtonPress)
+                m_entered = false;
+            return false;
+        }
+        if (watched != m_edit)
             return false;
         switch (event->type()) {
         case QEvent::FocusIn: {
             m_typed.clear();
+            // Typing right after entering the box replaces the whole date, even when the box
+            // has since selected only one part of it (as it does when its date is set while
+            // it has the focus).
+            m_entered = true;
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             if (reason != Qt::PopupFocusReason)
                 QTimer::singleShot(0, m_edit, [edit = m_edit] { edit->selectAll(); });
@@ -131,7 +145,9 @@ private:
         const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         const QChar c = text.size() == 1 ? text.at(0) : QChar();
         const bool dateChar = plain && (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('/'));
-        if (dateChar && (typing() || (wholeTextSelected() && c.isDigit()))) {
+        const bool entered = m_entered;
+        m_entered = false;
+        if (dateChar && (typing() || ((entered || wholeTextSelected()) && c.isDigit()))) {
             if (m_typed.size() < 10)
                 m_typed += c;
             show(m_typed);
@@ -197,6 +213,7 @@ private:
     QDateEdit *m_edit;
     QLineEdit *m_line = nullptr;
     QString m_typed;
+    bool m_entered = false;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ui/common/ListToolBar.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/TdmData.h"
+#include "ui/common/WindowKeys.h"
 
 #include <QAction>
 #include <QLabel>
@@ -117,6 +118,13 @@ void ListWindow::tbNextClick()
 void ListWindow::tbLastClick()
 {
     m_toolBar->last(DBGridEh1);
+}
+
+void ListWindow::showEvent(QShowEvent *event)
+{
+    // The filter boxes are laid out by the derived window after this base is built.
+    PassKeysToWindow(m_filterPanel, ListNavigationKeys());
+    QDialog::showEvent(event);
 }
 
 void ListWindow::saveLayoutAsked()

@@ -54,6 +54,8 @@ protected:
     void loadGridLayout();
     // True when the grid is closed or holds no row.
     bool listEmpty() const;
+    // Home/End/PgUp/PgDn of the filter boxes go to the record navigation.
+    void showEvent(QShowEvent *event) override;
 
     ListToolBar *m_toolBar; // its actions: tbQuery, tbDel (when a delete caption is given), tbFirst, ...
     DataGrid *DBGridEh1;

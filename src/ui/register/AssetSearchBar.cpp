@@ -1,6 +1,7 @@
 #include "AssetSearchBar.h"
 
 #include "core/AssetFilter.h"
+#include "ui/common/WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,6 +67,9 @@ AssetSearchBar::AssetSearchBar(QWidget *parent) : QWidget(parent)
     m_btnAdvanced->setCheckable(true);
     m_btnAdvanced->setToolButtonStyle(Qt::ToolButtonTextOnly);
     h->addWidget(m_btnAdvanced);
+
+    // Ctrl+A (新增) and Ctrl+E (修改) stay the register's commands while the search field has focus.
+    PassKeysToWindow(this, {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_E)});
 
     connect(m_edtValue, &QLineEdit::textChanged, this, &AssetSearchBar::runSoon);
     connect(m_edtValue, &QLineEdit::returnPressed, this, &AssetSearchBar::valueEntered);

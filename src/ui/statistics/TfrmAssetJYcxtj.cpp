@@ -20,7 +20,7 @@ QList<GridColumn> TfrmAssetJYcxtj::defaultColumns()
             column("F_JYdept", tr("借用部门"), 90, GridColumn::FooterNone),
             column("F_JYdate", tr("借用日期"), 90, GridColumn::FooterNone),
             column("F_NHdate", tr("拟还日期"), 90, GridColumn::FooterNone),
-            column("F_amount", tr("数据"), 90, GridColumn::FooterSum),
+            column("F_amount", tr("数量"), 90, GridColumn::FooterSum),
             column("F_empname", tr("批准人"), 90, GridColumn::FooterNone),
             column("F_memo1", tr("备注"), 90, GridColumn::FooterNone),
             column("F_GHdate", tr("归还日期"), 90, GridColumn::FooterNone),
