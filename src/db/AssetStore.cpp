@@ -1,5 +1,6 @@
 #include "AssetStore.h"
 
+#include "AssetSearchIndex.h"
 #include "Database.h"
 #include "DbError.h"
 #include "Dialect.h"
@@ -94,6 +95,30 @@ BoundStatement AssetStore::listStatement(const AssetFilter &f, const QString &ta
             cols << checkedColumn(c.trimmed());
         st.sql += QStringLiteral("order by ") + cols.join(QLatin1Char(','));
     }
+    return st;
+}
+
+BoundStatement AssetStore::listStatement(Database &db, const AssetFilter &f, const QString &table)
+{
+    const QString text = f.searchText.trimmed();
+    if (f.searchColumn.isEmpty() || text.isEmpty() || table.compare(QLatin1String("t_Assets"), Qt::CaseInsensitive) != 0)
+        return listStatement(f, table);
+    std::optional<AssetSearchIndex::Narrowing> narrowing;
+    try {
+        narrowing = AssetSearchIndex::narrowing(db, f.searchColumn, text);
+    } catch (const DbError &) {
+        // The plain statement reports the failure where it is run.
+    }
+    if (!narrowing)
+        return listStatement(f, table);
+    // The index's condition goes first: the planner starts from the few rows it names.
+    BoundStatement st = listStatement(f, table);
+    const QString head = QStringLiteral("where (1=1) ");
+    const int at = st.sql.indexOf(head);
+    if (at < 0)
+        return st;
+    st.sql.insert(at + head.size(), narrowing->sql);
+    st.values = narrowing->values + st.values;
     return st;
 }
 

@@ -37,6 +37,10 @@ public:
     // columns, such as tempZJtj). Column names that are not plain names are refused with
     // DbError; every value is bound.
     static BoundStatement listStatement(const AssetFilter &filter, const QString &table = QStringLiteral("t_Assets"));
+    // The same list, its search narrowed by the substring index of the search
+    // fields where that helps (same rows, found without reading the table).
+    static BoundStatement listStatement(Database &db, const AssetFilter &filter,
+                                        const QString &table = QStringLiteral("t_Assets"));
 
     // The row of the asset, or an empty record when there is none.
     QSqlRecord load(int id);

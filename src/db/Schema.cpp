@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "core/AppPaths.h"
+#include "AssetSearchIndex.h"
 #include "PasswordHash.h"
 
 #include <QDateTime>
@@ -394,6 +395,23 @@ QString migration4(Database &db)
     return QString();
 }
 
+std::function<void(const QString &)> &progressListener()
+{
+    static std::function<void(const QString &)> listener;
+    return listener;
+}
+
+// Searches of the register's eight search fields read a substring index
+// instead of the whole table. A large register takes a while: the step
+// reports its progress.
+QString migration5(Database &db)
+{
+    AssetSearchIndex::create(db, progressListener());
+    if (!db.dialect().isSQLite() && !AssetSearchIndex::available(db))
+        return QStringLiteral("服务器未提供 pg_trgm 扩展，资产搜索不使用索引");
+    return QString();
+}
+
 // Holds PostgreSQL's advisory lock of the migrations, so that workstations
 // starting at once against a new database migrate one after the other.
 class MigrationLock
@@ -440,9 +458,15 @@ const Migration kMigrations[] = {
     {2, "资产列表索引", [](Database &db) { return noRemark(migration2, db); }},
     {3, "资产编码唯一", migration3},
     {4, "联系地址加长到255个字符", migration4},
+    {5, "资产搜索索引", migration5},
 };
 
 } // namespace
+
+void Schema::setProgressListener(std::function<void(const QString &)> listener)
+{
+    progressListener() = std::move(listener);
+}
 
 int Schema::latestVersion()
 {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace toreval {
 
 enum class ColumnType { AutoId, Long, Double, Text, Memo, YesNo, Date, Binary };
@@ -45,6 +47,9 @@ public:
     // PostgreSQL the steps run under an advisory lock, so that two
     // workstations starting at once do not both migrate.
     static QStringList migrate(Database &db, int upTo = 0);
+    // Hears the progress of a long migration step (a text for the user);
+    // none by default.
+    static void setProgressListener(std::function<void(const QString &)> listener);
     // Creates the per-connection work tables and the views over them (after every open).
     static void createWorkTables(Database &db);
     // The per-connection views (name, select statement) that read the depreciation work tables

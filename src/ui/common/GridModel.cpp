@@ -1,10 +1,17 @@
 #include "GridModel.h"
 
 #include "db/Database.h"
+#include "db/DbError.h"
+#include "db/GridReader.h"
 
 #include <QBrush>
 #include <QSqlField>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSqlQuery>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <limits>
@@ -12,8 +19,6 @@
 namespace toreval {
 
 namespace {
-
-constexpr int kIterationPage = 5000;
 
 bool isIdentChar(QChar c)
 {
@@ -82,18 +87,86 @@ QString cleanStatement(const QString &sql, int *orderPos, bool *ordered)
     return s;
 }
 
-QString quoteIdent(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 } // namespace
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-GridModel::~GridModel() = default;
+GridModel::~GridModel()
+{
+    cancelTotals();
+    if (m_fetchThread) {
+        // The reader's connection is closed on its own thread.
+        QMetaObject::invokeMethod(m_fetchContext, [db = m_fetchDb]() { db->reset(); }, Qt::BlockingQueuedConnection);
+        m_fetchThread->quit();
+        m_fetchThread->wait();
+        delete m_fetchContext;
+    }
+}
+
+void GridModel::dropPages()
+{
+    m_pages.clear();
+    m_fetching.clear();
+    ++m_pageGeneration;
+}
+
+void GridModel::fetchAhead(int index) const
+{
+    if (!m_totalsInBackground || !m_db || index < 0 || m_pages.contains(index) || m_fetching.contains(index))
+        return;
+    if (qint64(index) * kPageSize >= m_rowCount && !m_totalsPending)
+        return;
+    auto *self = const_cast<GridModel *>(this);
+    if (!m_fetchThread) {
+        self->m_fetchThread = std::make_unique<QThread>();
+        self->m_fetchThread->setObjectName(QStringLiteral("GridModel fetch-ahead"));
+        self->m_fetchContext = new QObject;
+        self->m_fetchContext->moveToThread(m_fetchThread.get());
+        self->m_fetchDb = std::make_shared<std::unique_ptr<Database>>();
+        self->m_fetchThread->start();
+    }
+    self->m_fetching.insert(index);
+    const quint64 generation = m_pageGeneration;
+    // The next page is read on a connection of its own, so that scrolling on
+    // finds it in hand instead of waiting for the server.
+    QMetaObject::invokeMethod(
+        m_fetchContext,
+        [self, db = m_fetchDb, spec = m_db->spec(), sql = baseStatement(), values = m_values, order = orderClause(),
+         index, generation]() {
+            QVector<QVector<QVariant>> rows;
+            bool ok = false;
+            try {
+                if (!*db) {
+                    QString error;
+                    *db = Database::open(spec, &error);
+                }
+                if (*db) {
+                    rows = GridReader(**db, sql, values).page(order, qint64(index) * kPageSize, kPageSize);
+                    ok = true;
+                }
+            } catch (const DbError &) {
+                db->reset(); // opened again for the next page; the view reads this one itself
+            }
+            QMetaObject::invokeMethod(
+                self, [self, index, generation, ok, rows]() { self->pageArrived(index, generation, ok, rows); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void GridModel::pageArrived(int index, quint64 generation, bool ok, const QVector<QVector<QVariant>> &rows)
+{
+    if (generation != m_pageGeneration)
+        return; // read for a statement or order the grid no longer shows
+    m_fetching.remove(index);
+    if (!ok || m_pages.contains(index))
+        return;
+    storePage(index, rows);
+    const int first = index * kPageSize;
+    const int last = std::min<qint64>(m_rowCount, qint64(first) + rows.size()) - 1;
+    if (first <= last && !m_columns.isEmpty())
+        emit dataChanged(this->index(first, 0), this->index(last, int(m_columns.size()) - 1));
+}
 
 // ---------------------------------------------------------------- columns
 
@@ -136,6 +209,7 @@ void GridModel::mapColumns()
 
 void GridModel::resetState()
 {
+    cancelTotals();
     m_db = nullptr;
     m_sql.clear();
     m_unordered.clear();
@@ -148,7 +222,7 @@ void GridModel::resetState()
     m_rowCount = 0;
     m_sort.clear();
     m_sums.clear();
-    m_pages.clear();
+    dropPages();
     m_pagesFetched = 0;
     m_fetchErrorShown = false;
 }
@@ -165,7 +239,10 @@ bool GridModel::open(Database &db, const QString &sql, const QVariantList &value
     try {
         readFields();
         mapColumns();
-        countRowsAndSums();
+        if (m_totalsInBackground)
+            startTotals();
+        else
+            countRowsAndSums();
     } catch (const DbError &e) {
         resetState();
         mapColumns();
@@ -194,13 +271,17 @@ bool GridModel::refresh(QString *error)
     if (!m_db)
         return false;
     beginResetModel();
-    m_pages.clear();
+    dropPages();
     m_pagesFetched = 0;
     m_fetchErrorShown = false;
     m_sums.clear();
     try {
-        countRowsAndSums();
+        if (m_totalsInBackground)
+            startTotals();
+        else
+            countRowsAndSums();
     } catch (const DbError &e) {
+        cancelTotals();
         m_rowCount = 0;
         endResetModel();
         emit footerChanged();
@@ -216,10 +297,7 @@ bool GridModel::refresh(QString *error)
 void GridModel::readFields()
 {
     // The statement's fields, without reading a row.
-    QSqlQuery q = m_db->exec(QStringLiteral("select * from (") + m_sql + QStringLiteral(") as toreval_q limit 0"),
-                             m_values);
-    m_record = q.record();
-    q.finish();
+    m_record = GridReader(*m_db, m_sql, m_values).fields();
     QHash<QString, int> counts;
     for (int i = 0; i < m_record.count(); ++i) {
         const QString lower = m_record.fieldName(i).toLower();
@@ -237,12 +315,9 @@ void GridModel::readFields()
     }
 }
 
-void GridModel::countRows()
+void GridModel::setRowCountFrom(qint64 count)
 {
-    const QVariant n = m_db->scalar(
-        QStringLiteral("select count(*) from (") + m_unordered + QStringLiteral(") as toreval_q"), m_values);
-    const qlonglong count = n.toLongLong();
-    m_rowCount = int(std::min<qlonglong>(count, std::numeric_limits<int>::max()));
+    m_rowCount = int(std::min<qint64>(count, std::numeric_limits<int>::max()));
 }
 
 void GridModel::countRowsAndSums()
@@ -252,34 +327,149 @@ void GridModel::countRowsAndSums()
     QStringList fields;
     QList<int> fieldIdx;
     sumFields(&fields, &fieldIdx);
-    if (fields.isEmpty()) {
-        countRows();
+    const GridReader::Totals t = GridReader(*m_db, m_unordered, m_values).totals(fields);
+    setRowCountFrom(t.count);
+    for (auto it = t.sums.cbegin(); it != t.sums.cend(); ++it)
+        m_sums.insert(it.key(), it.value());
+}
+
+void GridModel::startTotals()
+{
+    cancelTotals();
+    // The first page now, so that the grid paints at once; a result that
+    // fits in it is counted already.
+    dropPages();
+    const Page &first = storePage(0, rowReader().page(orderClause(), 0, kPageSize));
+    ++m_pagesFetched;
+    m_rowCount = int(first.rows.size());
+    QStringList fields;
+    QList<int> fieldIdx;
+    sumFields(&fields, &fieldIdx);
+    // A result that fits in the first page is summed from its rows.
+    if (m_rowCount < kPageSize && sumsFromRows(first.rows, fieldIdx, fields))
         return;
-    }
-    QStringList exprs{QStringLiteral("count(*)")};
-    for (int f : fieldIdx)
-        exprs << QStringLiteral("sum(%1)").arg(quoted(f));
-    bool counted = false;
-    try {
-        QSqlQuery q = m_db->exec(QStringLiteral("select ") + exprs.join(QLatin1Char(',')) + QStringLiteral(" from (") +
-                                     m_unordered + QStringLiteral(") as toreval_q"),
-                                 m_values);
-        if (q.next()) {
-            m_rowCount = int(std::min<qlonglong>(q.value(0).toLongLong(), std::numeric_limits<int>::max()));
-            counted = true;
-            for (int i = 0; i < fields.size(); ++i) {
-                QVariant v = q.value(i + 1);
-                if (v.isNull())
-                    v = QVariant(QMetaType::fromType<double>()); // no rows: a null sum, shown as 0
-                m_sums.insert(fields.at(i), v);
+    auto task = std::make_shared<GridTotalsTask>(m_db->spec(), m_unordered, m_values, fields);
+    m_task = task;
+    m_totalsPending = true;
+    const quint64 generation = ++m_generation;
+    fetchAhead(1);
+    GridModel *self = this;
+    QThreadPool::globalInstance()->start([task, generation, self]() {
+        GridReader::Totals t;
+        QString error;
+        const bool ok = task->run(&t, &error);
+        // Posted only while the model still waits for this count.
+        task->deliver([&]() {
+            QMetaObject::invokeMethod(
+                self, [self, generation, ok, t]() { self->totalsArrived(generation, ok, t.count, t.sums); },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+bool GridModel::sumsFromRows(const QVector<QVector<QVariant>> &rows, const QList<int> &fieldIdx,
+                             const QStringList &fields)
+{
+    QHash<QString, QVariant> sums;
+    for (int i = 0; i < fields.size(); ++i) {
+        const int f = fieldIdx.at(i);
+        qlonglong whole = 0;
+        double real = 0;
+        bool anyReal = false, any = false;
+        for (const QVector<QVariant> &row : rows) {
+            const QVariant &v = row.value(f);
+            if (v.isNull())
+                continue;
+            switch (v.metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::Bool:
+                whole += v.toLongLong();
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                real += v.toDouble();
+                anyReal = true;
+                break;
+            default:
+                return false; // a text or another value: the engine sums it
             }
+            any = true;
         }
-    } catch (const DbError &) {
+        if (!any)
+            sums.insert(fields.at(i), QVariant(QMetaType::fromType<double>())); // as the engine's null sum
+        else if (anyReal)
+            sums.insert(fields.at(i), real + double(whole));
+        else
+            sums.insert(fields.at(i), whole);
     }
-    if (!counted) {
-        countRows(); // throws when the statement itself fails
-        computeSums();
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        m_sums.insert(it.key(), it.value());
+    return true;
+}
+
+void GridModel::cancelTotals()
+{
+    if (m_task) {
+        m_task->cancel();
+        m_task.reset();
     }
+    m_totalsPending = false;
+    ++m_generation;
+}
+
+void GridModel::totalsArrived(quint64 generation, bool ok, qint64 count, const QHash<QString, QVariant> &sums)
+{
+    if (generation != m_generation || !m_totalsPending || !m_db)
+        return; // the count of a statement the grid no longer shows
+    m_totalsPending = false;
+    m_task.reset();
+    qint64 n = count;
+    QHash<QString, QVariant> s = sums;
+    if (!ok) {
+        // Another connection could not read it (a work table of this one): count here.
+        try {
+            QStringList fields;
+            QList<int> fieldIdx;
+            sumFields(&fields, &fieldIdx);
+            const GridReader::Totals t = GridReader(*m_db, m_unordered, m_values).totals(fields);
+            n = t.count;
+            s = t.sums;
+        } catch (const DbError &e) {
+            emit fetchFailed(e.text());
+            n = m_rowCount;
+        }
+    }
+    const int rows = int(std::min<qint64>(n, std::numeric_limits<int>::max()));
+    if (rows > m_rowCount) {
+        beginInsertRows(QModelIndex(), m_rowCount, rows - 1);
+        m_rowCount = rows;
+        endInsertRows();
+    } else if (rows < m_rowCount) {
+        beginRemoveRows(QModelIndex(), rows, m_rowCount - 1);
+        m_rowCount = rows;
+        endRemoveRows();
+    }
+    for (auto it = s.cbegin(); it != s.cend(); ++it)
+        m_sums.insert(it.key(), it.value());
+    emit footerChanged();
+    emit totalsChanged();
+}
+
+bool GridModel::waitForTotals(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (m_totalsPending) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 void GridModel::sumFields(QStringList *fields, QList<int> *fieldIdx) const
@@ -302,47 +492,18 @@ void GridModel::sumFields(QStringList *fields, QList<int> *fieldIdx) const
 
 void GridModel::computeSums()
 {
-    if (!m_db)
-        return;
+    if (!m_db || m_totalsPending)
+        return; // sums that are being worked out arrive with the count
     QStringList fields;
     QList<int> fieldIdx;
     sumFields(&fields, &fieldIdx);
     if (fields.isEmpty())
         return;
-    const QString from = QStringLiteral(" from (") + m_unordered + QStringLiteral(") as toreval_q");
-    QStringList exprs;
-    for (int f : fieldIdx)
-        exprs << QStringLiteral("sum(%1)").arg(quoted(f));
-    try {
-        QSqlQuery q = m_db->exec(QStringLiteral("select ") + exprs.join(QLatin1Char(',')) + from, m_values);
-        if (q.next()) {
-            for (int i = 0; i < fields.size(); ++i) {
-                QVariant v = q.value(i);
-                if (v.isNull())
-                    v = QVariant(QMetaType::fromType<double>()); // no rows: a null sum, shown as 0
-                m_sums.insert(fields.at(i), v);
-            }
-        }
-        return;
-    } catch (const DbError &) {
-    }
-    // One column that cannot be summed must not cost the others their sums.
-    for (int i = 0; i < fields.size(); ++i) {
-        try {
-            QVariant v = m_db->scalar(QStringLiteral("select sum(%1)").arg(quoted(fieldIdx.at(i))) + from, m_values);
-            if (v.isNull())
-                v = QVariant(QMetaType::fromType<double>());
-            m_sums.insert(fields.at(i), v);
-        } catch (const DbError &) {
-            m_sums.insert(fields.at(i), QVariant());
-        }
-    }
+    const GridReader::Totals t = GridReader(*m_db, m_unordered, m_values).sums(fields);
+    for (auto it = t.sums.cbegin(); it != t.sums.cend(); ++it)
+        m_sums.insert(it.key(), it.value());
 }
 
-QString GridModel::quoted(int field) const
-{
-    return quoteIdent(m_record.fieldName(field));
-}
 
 QString GridModel::baseStatement() const
 {
@@ -351,28 +512,25 @@ QString GridModel::baseStatement() const
 
 QString GridModel::orderClause() const
 {
-    QStringList parts;
+    QList<GridReader::OrderKey> keys;
     bool hasId = false;
     for (const SortKey &k : m_sort) {
         const int f = uniqueFieldIndex(k.field);
         if (f < 0)
             continue;
         hasId = hasId || f == m_idField;
-        parts << quoted(f) + (k.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
+        keys << GridReader::OrderKey{m_record.fieldName(f), k.descending};
     }
-    if (parts.isEmpty() && m_ownOrder)
+    if (keys.isEmpty() && m_ownOrder)
         return QString(); // the statement's own order
     if (m_idField >= 0 && !hasId)
-        parts << quoted(m_idField);
-    if (parts.isEmpty())
-        return QString();
-    return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+        keys << GridReader::OrderKey{m_record.fieldName(m_idField), false};
+    return GridReader::orderClause(keys);
 }
 
-QString GridModel::pageSql(int offset, int limit) const
+GridReader GridModel::rowReader() const
 {
-    return QStringLiteral("select * from (") + baseStatement() + QStringLiteral(") as toreval_q") + orderClause() +
-           QStringLiteral(" limit %1 offset %2").arg(limit).arg(offset);
+    return GridReader(*m_db, baseStatement(), m_values);
 }
 
 bool GridModel::setSort(const QList<SortKey> &keys, QString *error)
@@ -389,13 +547,12 @@ bool GridModel::setSort(const QList<SortKey> &keys, QString *error)
     const QList<SortKey> old = m_sort;
     beginResetModel();
     m_sort = valid;
-    m_pages.clear();
+    dropPages();
     m_pagesFetched = 0;
     m_fetchErrorShown = false;
     // Read the first page now, so that a failing order is reported here.
     try {
-        QSqlQuery q = m_db->exec(pageSql(0, 1), m_values);
-        q.finish();
+        rowReader().page(orderClause(), 0, 1);
     } catch (const DbError &e) {
         m_sort = old;
         endResetModel();
@@ -420,16 +577,7 @@ const GridModel::Page *GridModel::page(int index) const
         return nullptr;
     Page p;
     try {
-        QSqlQuery q = m_db->exec(pageSql(index * kPageSize, kPageSize), m_values);
-        const int n = m_record.count();
-        p.rows.reserve(kPageSize);
-        while (q.next()) {
-            QVector<QVariant> row(n);
-            for (int i = 0; i < n; ++i)
-                row[i] = q.value(i);
-            p.rows.push_back(std::move(row));
-        }
-        q.finish();
+        p.rows = rowReader().page(orderClause(), qint64(index) * kPageSize, kPageSize);
     } catch (const DbError &e) {
         // Kept empty so that painting does not retry on every frame; a
         // refresh reads it again.
@@ -439,6 +587,16 @@ const GridModel::Page *GridModel::page(int index) const
         }
     }
     ++m_pagesFetched;
+    const Page *stored = &storePage(index, std::move(p.rows));
+    fetchAhead(index + 1);
+    fetchAhead(index - 1);
+    return stored;
+}
+
+const GridModel::Page &GridModel::storePage(int index, QVector<QVector<QVariant>> rows) const
+{
+    Page p;
+    p.rows = std::move(rows);
     if (m_colorHook) {
         p.colors.reserve(p.rows.size());
         for (const QVector<QVariant> &row : std::as_const(p.rows))
@@ -453,7 +611,7 @@ const GridModel::Page *GridModel::page(int index) const
         }
         m_pages.erase(oldest);
     }
-    return &m_pages.insert(index, std::move(p)).value();
+    return m_pages.insert(index, std::move(p)).value();
 }
 
 const QVector<QVariant> *GridModel::rowValues(int row) const
@@ -559,7 +717,7 @@ void GridModel::setRowColorHook(GridRowColorHook hook)
     m_colorHook = std::move(hook);
     // Colours are worked out when a page is read.
     beginResetModel();
-    m_pages.clear();
+    dropPages();
     endResetModel();
 }
 
@@ -584,21 +742,9 @@ int GridModel::locate(const QString &field, const QVariant &value, QString *erro
     const int f = uniqueFieldIndex(field);
     if (!m_db || f < 0 || m_rowCount == 0)
         return -1;
-    const bool isNull = !value.isValid() || value.isNull();
-    const QString cond = isNull ? quoted(f) + QStringLiteral(" is null") : quoted(f) + QStringLiteral(" = ?");
-    QVariantList values = m_values;
-    if (!isNull)
-        values << value;
-    const QString sql = QStringLiteral("select toreval_rn from (select row_number() over (") + orderClause() +
-                        QStringLiteral(") as toreval_rn, toreval_q.* from (") + baseStatement() +
-                        QStringLiteral(") as toreval_q) as toreval_w where ") + cond +
-                        QStringLiteral(" order by toreval_rn limit 1");
     try {
-        const QVariant rn = m_db->scalar(sql, values);
-        if (!rn.isValid() || rn.isNull())
-            return -1;
-        const int row = int(rn.toLongLong() - 1);
-        return (row >= 0 && row < m_rowCount) ? row : -1;
+        const qint64 row = rowReader().position(orderClause(), m_record.fieldName(f), value) - 1;
+        return (row >= 0 && row < m_rowCount) ? int(row) : -1;
     } catch (const DbError &e) {
         if (error)
             *error = e.text();
@@ -611,24 +757,27 @@ int GridModel::locatePrefix(const QString &field, const QString &prefix, QString
     const int f = uniqueFieldIndex(field);
     if (!m_db || f < 0 || m_rowCount == 0 || prefix.isEmpty())
         return -1;
-    const QString pattern = Dialect::escapeLike(prefix) + QLatin1Char('%');
-    const QString cond = m_db->dialect().prefixMatch(quoted(f));
-    QVariantList values = m_values;
-    values << pattern;
-    const QString sql = QStringLiteral("select toreval_rn from (select row_number() over (") + orderClause() +
-                        QStringLiteral(") as toreval_rn, toreval_q.* from (") + baseStatement() +
-                        QStringLiteral(") as toreval_q) as toreval_w where ") + cond +
-                        QStringLiteral(" order by toreval_rn limit 1");
     try {
-        const QVariant rn = m_db->scalar(sql, values);
-        if (!rn.isValid() || rn.isNull())
-            return -1;
-        const int row = int(rn.toLongLong() - 1);
-        return (row >= 0 && row < m_rowCount) ? row : -1;
+        const qint64 row = rowReader().prefixPosition(orderClause(), m_record.fieldName(f), prefix) - 1;
+        return (row >= 0 && row < m_rowCount) ? int(row) : -1;
     } catch (const DbError &e) {
         if (error)
             *error = e.text();
         return -1;
+    }
+}
+
+bool GridModel::openRowStream(QSqlQuery *query, QString *error) const
+{
+    if (!m_db)
+        return false;
+    try {
+        *query = rowReader().openStream(orderClause());
+        return true;
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.text();
+        return false;
     }
 }
 
@@ -637,29 +786,9 @@ bool GridModel::forEachRow(const std::function<bool(const QSqlRecord &)> &fn, QS
     if (!m_db)
         return false;
     try {
-        if (m_db->dialect().isSQLite()) {
-            // SQLite steps through one statement without holding the result.
-            QSqlQuery q = m_db->exec(
-                QStringLiteral("select * from (") + baseStatement() + QStringLiteral(") as toreval_q") + orderClause(),
-                m_values);
-            while (q.next()) {
-                if (!fn(q.record()))
-                    break;
-            }
-            return true;
-        }
-        // PostgreSQL hands a whole result to the client: read it in pages.
-        for (int offset = 0;; offset += kIterationPage) {
-            QSqlQuery q = m_db->exec(pageSql(offset, kIterationPage), m_values);
-            int n = 0;
-            while (q.next()) {
-                ++n;
-                if (!fn(q.record()))
-                    return true;
-            }
-            if (n < kIterationPage)
-                return true;
-        }
+        // One ordered stream: no page is read twice, whatever the size.
+        rowReader().stream(orderClause(), fn);
+        return true;
     } catch (const DbError &e) {
         if (error)
             *error = e.text();

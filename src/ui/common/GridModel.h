@@ -10,15 +10,21 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QSet>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariantList>
 #include <QVector>
 
 #include <functional>
+#include <memory>
+
+class QThread;
 
 namespace toreval {
 
 class Database;
+class GridReader;
+class GridTotalsTask;
 
 class GridModel : public QAbstractTableModel
 {
@@ -59,6 +65,19 @@ public:
     QVariantList statementValues() const { return m_values; }
     Database *database() const { return m_db; }
 
+    // ---- counting later. On, open() and refresh() read the first page and
+    // return; the row count and footer sums follow from a query on a
+    // connection of its own, off the GUI thread (totalsChanged()). Until then
+    // rowCount() is the rows of the first page. A newer open, refresh or close
+    // cancels a count still running, and a count of an older statement never
+    // replaces a newer one. For statements that another connection can read
+    // (not the connection's work tables); off by default.
+    void setTotalsInBackground(bool on) { m_totalsInBackground = on; }
+    bool totalsInBackground() const { return m_totalsInBackground; }
+    bool totalsPending() const { return m_totalsPending; }
+    // Waits (handling events) until the count has arrived; false on timeout.
+    bool waitForTotals(int timeoutMs = 60000);
+
     // ---- sort order; an empty list gives the statement's own order. Keys
     // naming no field of the statement are dropped. Reads the rows again.
     bool setSort(const QList<SortKey> &keys, QString *error = nullptr);
@@ -91,6 +110,10 @@ public:
     // are not touched. Returns false when the statement failed.
     bool forEachRow(const std::function<bool(const QSqlRecord &)> &fn, QString *error = nullptr) const;
 
+    // The rows in the current order as one forward-only query (fields as
+    // fieldRecord()), for a pass over the whole result. False when it failed.
+    bool openRowStream(QSqlQuery *query, QString *error = nullptr) const;
+
     void setRowColorHook(GridRowColorHook hook);
     GridRowColors rowColors(int row) const;
     GridRowColors rowColors(const QSqlRecord &record) const;
@@ -108,6 +131,8 @@ public:
 
 signals:
     void footerChanged();
+    // The row count and footer sums counted off the GUI thread have arrived.
+    void totalsChanged();
     // A page could not be read (the connection failed while scrolling).
     void fetchFailed(const QString &error);
 
@@ -121,17 +146,24 @@ private:
 
     void resetState();
     void readFields();
-    void countRows();
+    void setRowCountFrom(qint64 count);
     void countRowsAndSums();
+    void startTotals();
+    bool sumsFromRows(const QVector<QVector<QVariant>> &rows, const QList<int> &fieldIdx, const QStringList &fields);
+    void cancelTotals();
+    void totalsArrived(quint64 generation, bool ok, qint64 count, const QHash<QString, QVariant> &sums);
     void sumFields(QStringList *fields, QList<int> *fieldIdx) const;
     void computeSums();
     void mapColumns();
     const QVector<QVariant> *rowValues(int row) const;
     const Page *page(int index) const;
-    QString pageSql(int offset, int limit) const;
+    const Page &storePage(int index, QVector<QVector<QVariant>> rows) const;
+    void dropPages();
+    void fetchAhead(int index) const;
+    void pageArrived(int index, quint64 generation, bool ok, const QVector<QVector<QVariant>> &rows);
+    GridReader rowReader() const;
     QString baseStatement() const;
     QString orderClause() const;
-    QString quoted(int field) const;
     QSqlRecord makeRecord(const QVector<QVariant> &values) const;
 
     Database *m_db = nullptr;
@@ -151,6 +183,18 @@ private:
     QHash<QString, QVariant> m_sums; // lower-case field -> sum
 
     GridRowColorHook m_colorHook;
+
+    bool m_totalsInBackground = false;
+    bool m_totalsPending = false;
+    quint64 m_generation = 0; // of the statement whose count is awaited
+    std::shared_ptr<GridTotalsTask> m_task;
+
+    // Reading the page after (and before) the one shown, off the GUI thread.
+    std::unique_ptr<QThread> m_fetchThread;
+    QObject *m_fetchContext = nullptr; // lives on m_fetchThread
+    std::shared_ptr<std::unique_ptr<Database>> m_fetchDb; // used on m_fetchThread only
+    mutable QSet<int> m_fetching;
+    quint64 m_pageGeneration = 0;
 
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_useCounter = 0;

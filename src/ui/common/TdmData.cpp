@@ -212,6 +212,27 @@ bool TdmData::DataModuleCreate(StartupSplash *splash)
     }
 }
 
+namespace {
+// A long step of bringing the database up to date (building the search index
+// of a large register) is told on the splash while it runs.
+class MigrationProgress
+{
+public:
+    explicit MigrationProgress(StartupSplash *splash)
+    {
+        if (!splash)
+            return;
+        Schema::setProgressListener([splash](const QString &text) {
+            splash->setLabel(text);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    }
+    ~MigrationProgress() { Schema::setProgressListener({}); }
+    MigrationProgress(const MigrationProgress &) = delete;
+    MigrationProgress &operator=(const MigrationProgress &) = delete;
+};
+} // namespace
+
 bool TdmData::attemptSqlite(StartupSplash *splash)
 {
     const QString ds = m_settings.readString(QStringLiteral("config"), QStringLiteral("ds")).trimmed();
@@ -219,6 +240,7 @@ bool TdmData::attemptSqlite(StartupSplash *splash)
     if (splash)
         splash->setLabel(tr("正在连接数据库 ....."));
     QString error;
+    const MigrationProgress progress(splash);
     if (ds.isEmpty() && !QFileInfo::exists(file)) {
         // First run: the default data folder holds no database yet.
         m_db = Schema::createSqlitePrepared(file, &error);
@@ -248,6 +270,7 @@ bool TdmData::attemptServer(StartupSplash *splash, bool *useLocal)
         if (splash)
             splash->setLabel(tr("正在连接数据库 ....."));
         QString error;
+        const MigrationProgress progress(splash);
         m_db = Schema::openPrepared(spec, &error);
         watchConnection(m_db.get());
         if (m_db) {

@@ -1,7 +1,10 @@
 // The data module's spreadsheet export of a data grid.
 #include "TdmData.h"
 
+#include <QSqlQuery>
+
 #include "DataGrid.h"
+#include "GridModel.h"
 #include "MessageService.h"
 #include "core/AppPaths.h"
 #include "io/Opener.h"
@@ -13,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QSqlQuery>
 
 #include <cmath>
 
@@ -91,6 +95,9 @@ void TdmData::ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool v
     if (!grid)
         return;
     const QList<GridColumn> gridColumns = grid->columns();
+    // The count may still be under way off the GUI thread.
+    if (grid->isOpen())
+        grid->model()->waitForTotals();
     const qint64 total = grid->isOpen() ? grid->rowCount() : 0;
     QList<ExportColumn> columns;
     for (const GridColumn &c : gridColumns) {
@@ -148,14 +155,25 @@ void TdmData::ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool v
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(300);
     }
+    // The rows as one ordered stream, never page by page.
+    QSqlQuery stream;
+    QString streamError;
+    if (total > 0 && !grid->model()->openRowStream(&stream, &streamError)) {
+        delete progress;
+        ShowMess(tr("导出电子表格失败：%1").arg(streamError), MsgError);
+        return;
+    }
+    QList<int> fieldOfColumn;
+    for (const GridColumn &c : gridColumns)
+        fieldOfColumn << (c.visible ? grid->model()->fieldIndex(c.fieldName) : -1);
     qint64 row = 0;
     auto next = [&](QVariantList &values) {
-        if (row >= total)
+        if (row >= total || !stream.next())
             return false;
         values.clear();
         values.reserve(gridColumns.size());
-        for (const GridColumn &c : gridColumns)
-            values << (c.visible ? grid->value(int(row), c.fieldName) : QVariant());
+        for (int f : std::as_const(fieldOfColumn))
+            values << (f >= 0 ? stream.value(f) : QVariant());
         ++row;
         return true;
     };

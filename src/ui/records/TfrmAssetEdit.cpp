@@ -658,13 +658,19 @@ bool TfrmAssetEdit::checkLengths()
 // does not know is asked about, as the asset would be left out of depreciation.
 bool TfrmAssetEdit::plausibleValues()
 {
+    // A value kept as it was loaded is the stored one: it is not questioned again.
     const struct
     {
         NumberEdit *box;
         QString caption;
-    } amounts[] = {{rceAmount, tr("数量")}, {cePrice, tr("单价")}, {ceOriginValue, tr("原值")}};
+        const char *column;
+    } amounts[] = {{rceAmount, tr("数量"), "F_amount"},
+                   {cePrice, tr("单价"), "F_price"},
+                   {ceOriginValue, tr("原值"), "F_OriginValue"}};
     for (const auto &a : amounts) {
-        if (a.box->value() < 0) {
+        const auto loaded = m_loadedShown.constFind(QLatin1String(a.column));
+        const bool unchanged = m_modify && loaded != m_loadedShown.constEnd() && loaded.value() == a.box->value();
+        if (a.box->value() < 0 && !unchanged) {
             ShowMess(tr("“%1”不能为负数，请重新输入！").arg(a.caption), MsgInformation);
             a.box->setFocus();
             return false;
@@ -684,7 +690,8 @@ bool TfrmAssetEdit::plausibleValues()
         }
     }
     const QString method = cbbMethod->currentText().trimmed();
-    if (cbbMethod->findText(method, Qt::MatchFixedString) < 0 &&
+    const bool methodAsLoaded = m_modify && method == m_loaded.value(QStringLiteral("F_Method")).toString().trimmed();
+    if (!methodAsLoaded && cbbMethod->findText(method, Qt::MatchFixedString) < 0 &&
         ShowMess(tr("折旧方法“%1”不是本系统的折旧方法，该资产将不参加折旧计算。\r确定要保存吗？").arg(method),
                  MsgQuestion) != AnswerYes) {
         cbbMethod->setFocus();

@@ -10,6 +10,7 @@
 #include "ui/common/AssetColumns.h"
 #include "ui/common/CommandRights.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridModel.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
@@ -248,6 +249,9 @@ void TFrmMain::buildBody(QWidget *parent, QVBoxLayout *layout)
     m_grid->setLayoutKey(QStringLiteral("assetmain"));
     m_grid->setColumns(registerColumns());
     m_grid->setMemoClickRule(DataGrid::MemoMarkerOnly);
+    // A large register shows its first rows at once; the count follows.
+    m_grid->model()->setTotalsInBackground(true);
+    connect(m_grid->model(), &GridModel::totalsChanged, this, &TFrmMain::updateCountLabel);
     m_grid->setHighlightWhenTrue(QStringLiteral("F_delFlag"), QColor(Qt::red),
                                  QApplication::palette().color(QPalette::Button));
     gv->addWidget(m_grid, 1);
@@ -451,7 +455,7 @@ void TFrmMain::RunAssetQuery()
     }
     m_search->applyTo(filter);
     m_nav->applyTo(filter);
-    const BoundStatement st = AssetStore::listStatement(filter);
+    const BoundStatement st = AssetStore::listStatement(*dm->database(), filter);
     const QString &sql = st.sql;
     const QVariantList &values = st.values;
 

@@ -1,0 +1,235 @@
+#include "AssetSearchIndex.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "Dialect.h"
+
+#include <QSqlQuery>
+
+#include <iterator>
+#include <limits>
+
+namespace toreval {
+
+namespace {
+
+// The search fields: column of t_Assets and the name part of its index.
+struct SearchField
+{
+    const char *column;
+    const char *part;
+};
+const SearchField kFields[] = {
+    {"F_code", "code"},   {"F_name", "name"},   {"F_spec", "spec"},       {"F_factory", "factory"},
+    {"F_GBcode", "gbcode"}, {"F_memo1", "memo1"}, {"F_Address", "address"}, {"F_memo2", "memo2"},
+};
+
+QString ftsTable(int field) { return QStringLiteral("fts_assets_%1").arg(QLatin1String(kFields[field].part)); }
+QString termsTable(int field) { return ftsTable(field) + QStringLiteral("_terms"); }
+QString pgIndex(int field) { return QStringLiteral("ix_assets_search_%1").arg(QLatin1String(kFields[field].part)); }
+QString column(int field) { return QString::fromLatin1(kFields[field].column); }
+
+// The text an asset's value is indexed as: the value and two end marks.
+QString indexedValue(const QString &expr) { return QStringLiteral("coalesce(%1,'')||char(1,1)").arg(expr); }
+
+constexpr int kFillBatch = 50000;
+
+void createSqliteTables(Database &db)
+{
+    for (int f = 0; f < int(std::size(kFields)); ++f) {
+        db.exec(QStringLiteral("create virtual table %1 using fts5(v, content='', columnsize=0, tokenize='trigram')")
+                    .arg(ftsTable(f)));
+        db.exec(QStringLiteral("create virtual table %1 using fts5vocab(%2, instance)").arg(termsTable(f), ftsTable(f)));
+    }
+}
+
+void createSqliteTriggers(Database &db)
+{
+    QString onInsert, onDelete;
+    for (int f = 0; f < int(std::size(kFields)); ++f) {
+        const QString t = ftsTable(f), c = column(f);
+        const QString add = QStringLiteral("insert into %1(rowid, v) values(new.F_ID, %2);")
+                                .arg(t, indexedValue(QStringLiteral("new.") + c));
+        const QString remove = QStringLiteral("insert into %1(%1, rowid, v) values('delete', old.F_ID, %2);")
+                                   .arg(t, indexedValue(QStringLiteral("old.") + c));
+        onInsert += add;
+        onDelete += remove;
+        // A contentless index forgets a value only when it is given the value it holds.
+        db.exec(QStringLiteral("create trigger tr_assets_search_%1 after update of %2 on t_Assets "
+                               "when old.%2 is not new.%2 collate binary begin %3 %4 end")
+                    .arg(QLatin1String(kFields[f].part), c, remove, add));
+    }
+    db.exec(QStringLiteral("create trigger tr_assets_search_insert after insert on t_Assets begin %1 end").arg(onInsert));
+    db.exec(QStringLiteral("create trigger tr_assets_search_delete after delete on t_Assets begin %1 end").arg(onDelete));
+}
+
+void fillSqlite(Database &db, const std::function<void(const QString &)> &progress)
+{
+    const qint64 total = db.scalar(QStringLiteral("select count(*) from t_Assets")).toLongLong();
+    qint64 done = 0;
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (;;) {
+        const QVariant upTo =
+            db.scalar(QStringLiteral("select max(F_ID) from (select F_ID from t_Assets where F_ID > ? order by F_ID "
+                                     "limit %1) as b")
+                          .arg(kFillBatch),
+                      {last});
+        if (!upTo.isValid() || upTo.isNull())
+            break;
+        for (int f = 0; f < int(std::size(kFields)); ++f) {
+            db.exec(QStringLiteral("insert into %1(rowid, v) select F_ID, %2 from t_Assets where F_ID > ? and F_ID <= ?")
+                        .arg(ftsTable(f), indexedValue(column(f))),
+                    {last, upTo});
+        }
+        done = db.scalar(QStringLiteral("select count(*) from t_Assets where F_ID <= ?"), {upTo}).toLongLong();
+        last = upTo.toLongLong();
+        if (progress && total > kFillBatch)
+            progress(QStringLiteral("正在建立资产搜索索引 …… %1 / %2").arg(done).arg(total));
+    }
+}
+
+void createPostgres(Database &db, const std::function<void(const QString &)> &progress)
+{
+    // The extension may be refused (no right to create it); the migration goes on without it.
+    db.exec(QStringLiteral("savepoint toreval_trgm"));
+    try {
+        db.exec(QStringLiteral("create extension if not exists pg_trgm"));
+        db.exec(QStringLiteral("release savepoint toreval_trgm"));
+    } catch (const DbError &) {
+        db.exec(QStringLiteral("rollback to savepoint toreval_trgm"));
+        return;
+    }
+    for (int f = 0; f < int(std::size(kFields)); ++f) {
+        if (progress)
+            progress(QStringLiteral("正在建立资产搜索索引 …… %1 / %2").arg(f + 1).arg(int(std::size(kFields))));
+        db.exec(QStringLiteral("create index %1 on t_Assets using gin ((cast(%2 as text)) gin_trgm_ops)")
+                    .arg(pgIndex(f), column(f)));
+    }
+}
+
+// The text with ASCII letters made small, as the index folds them; nothing when
+// the text holds a character whose folding could differ from ours.
+std::optional<QString> foldedShortText(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            out += c.toLower();
+            continue;
+        }
+        if (c.isSurrogate() || c.toLower() != c || c.toUpper() != c)
+            return std::nullopt;
+        out += c;
+    }
+    return out;
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const QStringList &AssetSearchIndex::columns()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const SearchField &f : kFields)
+            n << QString::fromLatin1(f.column);
+        return n;
+    }();
+    return names;
+}
+
+int AssetSearchIndex::fieldOf(const QString &name)
+{
+    for (int f = 0; f < int(std::size(kFields)); ++f) {
+        if (name.compare(QLatin1String(kFields[f].column), Qt::CaseInsensitive) == 0)
+            return f;
+    }
+    return -1;
+}
+
+void AssetSearchIndex::create(Database &db, const std::function<void(const QString &)> &progress)
+{
+    if (db.dialect().isSQLite()) {
+        createSqliteTables(db);
+        fillSqlite(db, progress);
+        createSqliteTriggers(db);
+    } else {
+        createPostgres(db, progress);
+    }
+}
+
+void AssetSearchIndex::rebuild(Database &db, const std::function<void(const QString &)> &progress)
+{
+    if (!db.dialect().isSQLite()) {
+        for (int f = 0; f < int(std::size(kFields)); ++f)
+            db.exec(QStringLiteral("reindex index %1").arg(pgIndex(f)));
+        return;
+    }
+    Transaction tx(db);
+    for (int f = 0; f < int(std::size(kFields)); ++f) {
+        db.exec(QStringLiteral("drop trigger if exists tr_assets_search_%1").arg(QLatin1String(kFields[f].part)));
+        db.exec(QStringLiteral("drop table if exists %1").arg(termsTable(f)));
+        db.exec(QStringLiteral("drop table if exists %1").arg(ftsTable(f)));
+    }
+    db.exec(QStringLiteral("drop trigger if exists tr_assets_search_insert"));
+    db.exec(QStringLiteral("drop trigger if exists tr_assets_search_delete"));
+    create(db, progress);
+    tx.commit();
+}
+
+bool AssetSearchIndex::available(Database &db)
+{
+    if (db.dialect().isSQLite())
+        return db.tableExists(ftsTable(0));
+    return db.indexExists(pgIndex(0));
+}
+
+std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::narrowing(Database &db, const QString &name,
+                                                                       const QString &text)
+{
+    const int f = fieldOf(name);
+    if (f < 0 || text.isEmpty() || !available(db))
+        return std::nullopt;
+    Narrowing n;
+    if (!db.dialect().isSQLite()) {
+        // The planner weighs the trigram index against reading the table itself.
+        n.sql = QStringLiteral("and cast(%1 as text) ilike ?").arg(column(f)) + Dialect::likeEscapeClause();
+        n.values << QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
+        return n;
+    }
+    if (hasControlCharacter(text))
+        return std::nullopt;
+    QString rows;
+    if (text.size() >= 3) {
+        QString phrase = text;
+        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        rows = QStringLiteral("select rowid from %1 where %1 match ?").arg(ftsTable(f));
+        n.values << QStringLiteral("\"") + phrase + QStringLiteral("\"");
+    } else {
+        // Every piece of one or two characters begins an indexed trigram.
+        const std::optional<QString> folded = foldedShortText(text);
+        if (!folded)
+            return std::nullopt;
+        const QString top = QString::fromUcs4(U"\U0010FFFF\U0010FFFF");
+        rows = QStringLiteral("select doc from %1 where term >= ? and term <= ?").arg(termsTable(f));
+        n.values << *folded << *folded + top;
+    }
+    const qint64 hits =
+        db.scalar(QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit %1) as h").arg(kDenseHits + 1),
+                  n.values)
+            .toLongLong();
+    if (hits > kDenseHits)
+        return std::nullopt; // so many rows hold it that the first page is found at once in key order
+    n.sql = QStringLiteral("and F_ID in (") + rows + QStringLiteral(") ");
+    return n;
+}
+
+} // namespace toreval

@@ -1,0 +1,60 @@
+#pragma once
+// The substring index of the register's search fields.
+//
+// SQLite: one FTS5 table per field with the trigram tokenizer (letter case
+// folded), filled from t_Assets and kept in step with it by triggers, so that
+// every path that writes assets (the card, imports, the command line, clearing)
+// keeps it current. Each value is indexed with two end marks (char 1) after
+// it, so that every one- or two-character piece of a value begins some indexed
+// trigram: a text of three characters or more is a phrase query, a shorter one
+// a range of terms read from the table's fts5vocab table.
+//
+// PostgreSQL: pg_trgm GIN indexes on the fields' text. Where the server does
+// not allow the extension the searches read the table as before.
+//
+// The index only narrows the rows: the statement keeps its own like condition,
+// so what a search finds is exactly what it found without the index.
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+namespace toreval {
+
+class Database;
+
+class AssetSearchIndex
+{
+public:
+    // The eight search fields of the register, as columns of t_Assets.
+    static const QStringList &columns();
+    // The field of a column name (any letter case), or -1.
+    static int fieldOf(const QString &column);
+
+    // Creates the index and fills it from t_Assets, reporting progress as a
+    // text for the user. Part of the migration that introduced it.
+    static void create(Database &db, const std::function<void(const QString &)> &progress = {});
+    // Drops and creates the SQLite index again from t_Assets (a repair).
+    static void rebuild(Database &db, const std::function<void(const QString &)> &progress = {});
+    // True when the index of the engine is in place.
+    static bool available(Database &db);
+
+    // A condition that narrows a search of the column for the text (trimmed,
+    // non-empty) to the rows the index names, with its values; nothing when
+    // the index cannot help: no index, a text the index cannot answer exactly,
+    // or (SQLite) a text found in so many rows that reading the table in key
+    // order reaches the first page sooner.
+    struct Narrowing
+    {
+        QString sql; // "and ... " fragment of a where clause on t_Assets
+        QVariantList values;
+    };
+    static std::optional<Narrowing> narrowing(Database &db, const QString &column, const QString &text);
+
+    // Above this many index hits a search reads the table instead.
+    static constexpr int kDenseHits = 20000;
+};
+
+} // namespace toreval

@@ -1,0 +1,221 @@
+#include "GridReader.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "Dialect.h"
+
+#include "SqliteNative.h"
+
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace toreval {
+
+QString GridReader::quoteIdent(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString GridReader::orderClause(const QList<OrderKey> &keys)
+{
+    QStringList parts;
+    for (const OrderKey &k : keys)
+        parts << quoteIdent(k.field) + (k.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
+    if (parts.isEmpty())
+        return QString();
+    return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+}
+
+QString GridReader::wrapped() const
+{
+    return QStringLiteral(" from (") + m_sql + QStringLiteral(") as toreval_q");
+}
+
+QSqlRecord GridReader::fields()
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select *") + wrapped() + QStringLiteral(" limit 0"), m_values);
+    QSqlRecord r = q.record();
+    q.finish();
+    return r;
+}
+
+GridReader::Totals GridReader::totals(const QStringList &sumFields, const std::function<bool()> &stopped)
+{
+    Totals t;
+    QStringList exprs{QStringLiteral("count(*)")};
+    for (const QString &f : sumFields)
+        exprs << QStringLiteral("sum(%1)").arg(quoteIdent(f));
+    try {
+        QSqlQuery q = m_db.exec(QStringLiteral("select ") + exprs.join(QLatin1Char(',')) + wrapped(), m_values);
+        if (q.next()) {
+            t.count = q.value(0).toLongLong();
+            for (int i = 0; i < sumFields.size(); ++i) {
+                QVariant v = q.value(i + 1);
+                if (v.isNull())
+                    v = QVariant(QMetaType::fromType<double>()); // no rows: a null sum, shown as 0
+                t.sums.insert(sumFields.at(i), v);
+            }
+            return t;
+        }
+    } catch (const DbError &) {
+        if (sumFields.isEmpty() || (stopped && stopped()))
+            throw;
+    }
+    // A field that cannot be summed: the count alone, then each sum by itself.
+    t.count = m_db.scalar(QStringLiteral("select count(*)") + wrapped(), m_values).toLongLong();
+    t.sums = sums(sumFields).sums;
+    return t;
+}
+
+GridReader::Totals GridReader::sums(const QStringList &sumFields)
+{
+    Totals t;
+    if (sumFields.isEmpty())
+        return t;
+    QStringList exprs;
+    for (const QString &f : sumFields)
+        exprs << QStringLiteral("sum(%1)").arg(quoteIdent(f));
+    try {
+        QSqlQuery q = m_db.exec(QStringLiteral("select ") + exprs.join(QLatin1Char(',')) + wrapped(), m_values);
+        if (q.next()) {
+            for (int i = 0; i < sumFields.size(); ++i) {
+                QVariant v = q.value(i);
+                if (v.isNull())
+                    v = QVariant(QMetaType::fromType<double>());
+                t.sums.insert(sumFields.at(i), v);
+            }
+        }
+        return t;
+    } catch (const DbError &) {
+    }
+    // One column that cannot be summed must not cost the others their sums.
+    for (const QString &f : sumFields) {
+        try {
+            QVariant v = m_db.scalar(QStringLiteral("select sum(%1)").arg(quoteIdent(f)) + wrapped(), m_values);
+            if (v.isNull())
+                v = QVariant(QMetaType::fromType<double>());
+            t.sums.insert(f, v);
+        } catch (const DbError &) {
+            t.sums.insert(f, QVariant());
+        }
+    }
+    return t;
+}
+
+QVector<QVector<QVariant>> GridReader::page(const QString &order, qint64 offset, int limit)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select *") + wrapped() + order +
+                                QStringLiteral(" limit %1 offset %2").arg(limit).arg(offset),
+                            m_values);
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(limit);
+    int n = -1;
+    while (q.next()) {
+        if (n < 0)
+            n = q.record().count();
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = q.value(i);
+        rows.push_back(std::move(row));
+    }
+    q.finish();
+    return rows;
+}
+
+qint64 GridReader::position(const QString &order, const QString &field, const QVariant &value)
+{
+    const bool isNull = !value.isValid() || value.isNull();
+    const QString cond = quoteIdent(field) + (isNull ? QStringLiteral(" is null") : QStringLiteral(" = ?"));
+    QVariantList values = m_values;
+    if (!isNull)
+        values << value;
+    const QVariant rn = m_db.scalar(QStringLiteral("select toreval_rn from (select row_number() over (") + order +
+                                        QStringLiteral(") as toreval_rn, toreval_q.*") + wrapped() +
+                                        QStringLiteral(") as toreval_w where ") + cond +
+                                        QStringLiteral(" order by toreval_rn limit 1"),
+                                    values);
+    return (rn.isValid() && !rn.isNull()) ? rn.toLongLong() : 0;
+}
+
+qint64 GridReader::prefixPosition(const QString &order, const QString &field, const QString &prefix)
+{
+    QVariantList values = m_values;
+    values << Dialect::escapeLike(prefix) + QLatin1Char('%');
+    const QVariant rn = m_db.scalar(QStringLiteral("select toreval_rn from (select row_number() over (") + order +
+                                        QStringLiteral(") as toreval_rn, toreval_q.*") + wrapped() +
+                                        QStringLiteral(") as toreval_w where ") +
+                                        m_db.dialect().prefixMatch(quoteIdent(field)) +
+                                        QStringLiteral(" order by toreval_rn limit 1"),
+                                    values);
+    return (rn.isValid() && !rn.isNull()) ? rn.toLongLong() : 0;
+}
+
+void GridReader::stream(const QString &order, const std::function<bool(const QSqlRecord &)> &fn)
+{
+    // A forward-only query: SQLite steps through the statement, and the
+    // PostgreSQL driver receives the rows one by one (single-row mode) instead
+    // of the whole result at once.
+    QSqlQuery q = openStream(order);
+    while (q.next()) {
+        if (!fn(q.record()))
+            break;
+    }
+    q.finish();
+}
+
+QSqlQuery GridReader::openStream(const QString &order)
+{
+    return m_db.exec(QStringLiteral("select *") + wrapped() + order, m_values);
+}
+
+bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
+{
+    if (m_cancelled)
+        return false;
+    QString openError;
+    std::unique_ptr<Database> db = Database::open(m_spec, &openError);
+    if (!db) {
+        if (error)
+            *error = openError;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_handle = sqliteHandle(*db);
+    }
+    bool ok = false;
+    try {
+        if (!m_cancelled) {
+            *out = GridReader(*db, m_sql, m_values).totals(m_sumFields, [this] { return bool(m_cancelled); });
+            ok = !m_cancelled;
+        }
+    } catch (const DbError &e) {
+        if (error && !m_cancelled)
+            *error = e.text();
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_handle = nullptr;
+    }
+    return ok;
+}
+
+void GridTotalsTask::deliver(const std::function<void()> &post)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_cancelled)
+        post();
+}
+
+void GridTotalsTask::cancel()
+{
+    m_cancelled = true;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_handle)
+        sqlite3_interrupt(m_handle);
+}
+
+} // namespace toreval

@@ -1,0 +1,121 @@
+#pragma once
+// Reads the result of one SELECT statement (with bound values) for a data grid:
+// its fields, its row count and column sums, a page of rows in a given order,
+// the position of a row, and the whole result as one ordered stream. The
+// statement is wrapped as a subquery; every typed value stays bound.
+#include <QHash>
+#include <QList>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include "ConnectionSpec.h"
+
+struct sqlite3;
+
+namespace toreval {
+
+class Database;
+
+class GridReader
+{
+public:
+    // A field of the statement named in an order (quoted by the reader).
+    struct OrderKey
+    {
+        QString field;
+        bool descending = false;
+    };
+
+    GridReader(Database &db, QString statement, QVariantList values)
+        : m_db(db), m_sql(std::move(statement)), m_values(std::move(values))
+    {
+    }
+
+    static QString quoteIdent(const QString &name);
+    // " order by ..." for the keys (empty when none); ascending keys put nulls
+    // first, descending ones last, on both engines.
+    static QString orderClause(const QList<OrderKey> &keys);
+
+    // The statement's fields, without reading a row. Throws DbError.
+    QSqlRecord fields();
+
+    struct Totals
+    {
+        qint64 count = 0;
+        QHash<QString, QVariant> sums; // field -> sum; invalid for a field that cannot be summed
+    };
+    // The row count and the sums of the fields in one pass; a field that cannot
+    // be summed costs the others nothing. Throws DbError when the statement fails.
+    // stopped() true (the work was cancelled) skips the fallback.
+    Totals totals(const QStringList &sumFields, const std::function<bool()> &stopped = {});
+    // The sums alone (count left 0).
+    Totals sums(const QStringList &sumFields);
+
+    // Rows [offset, offset + limit) in the order (appended to the statement as
+    // given when order is empty). Throws DbError.
+    QVector<QVector<QVariant>> page(const QString &order, qint64 offset, int limit);
+
+    // 1-based position of the first row in the order whose field equals value
+    // (null: is null), or whose text begins with prefix; 0 when none.
+    qint64 position(const QString &order, const QString &field, const QVariant &value);
+    qint64 prefixPosition(const QString &order, const QString &field, const QString &prefix);
+
+    // Every row in the order, read as one ordered stream (SQLite: one statement
+    // stepped through; PostgreSQL: a cursor fetched in batches, so neither the
+    // client nor the server holds the whole result at once, and no row is read
+    // twice). fn returns false to stop. Throws DbError.
+    void stream(const QString &order, const std::function<bool(const QSqlRecord &)> &fn);
+    // The same stream as a forward-only query the caller steps through.
+    QSqlQuery openStream(const QString &order);
+
+    static constexpr int kStreamBatch = 5000;
+
+private:
+    QString wrapped() const;
+
+    Database &m_db;
+    QString m_sql;
+    QVariantList m_values;
+};
+
+// The row count and sums of a statement worked out on a connection of its own,
+// for a grid that shows its first rows before it knows how many there are.
+// run() is called on a worker thread; cancel() from any thread stops it: a
+// running SQLite statement is interrupted at once, a PostgreSQL one is
+// abandoned (its answer is dropped).
+class GridTotalsTask
+{
+public:
+    GridTotalsTask(ConnectionSpec spec, QString statement, QVariantList values, QStringList sumFields)
+        : m_spec(std::move(spec)), m_sql(std::move(statement)), m_values(std::move(values)),
+          m_sumFields(std::move(sumFields))
+    {
+    }
+    // False when cancelled or failed (*error says why when it failed).
+    bool run(GridReader::Totals *out, QString *error);
+    void cancel();
+    bool cancelled() const { return m_cancelled; }
+    // Runs post unless the task was cancelled; a cancel() waits for it, so
+    // nothing is posted to a receiver that cancelled before going away.
+    void deliver(const std::function<void()> &post);
+
+private:
+    ConnectionSpec m_spec;
+    QString m_sql;
+    QVariantList m_values;
+    QStringList m_sumFields;
+    std::atomic_bool m_cancelled{false};
+    std::mutex m_lock;
+    sqlite3 *m_handle = nullptr; // while running on SQLite
+};
+
+} // namespace toreval

@@ -1,0 +1,245 @@
+// The register's search through the substring index, on the engine under test. Every search
+// of a small register is compared with a plain substring filter worked out here from the rows
+// themselves (letter case ignored for ASCII letters, every other character literal), for every
+// piece of one to four characters of every value of the eight search fields, upper- and
+// lower-case, and for texts found nowhere. The index is checked in step after the card's add
+// and change, scrapping, deleting, the batch category change and an import, and on a register
+// that had rows before the index was built.
+#include "TestSupport.h"
+
+#include "core/AssetFilter.h"
+#include "db/AssetSearchIndex.h"
+#include "db/AssetStore.h"
+#include "db/ImportStore.h"
+#include "db/Schema.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace toreval;
+using namespace toreval::test;
+
+namespace {
+
+// Values of the eight search fields (code, name, spec, factory, GB code, configuration,
+// address, remark); a null stands for a missing value.
+const QList<QStringList> kFixture = {
+    {"ZC-00012", "计算机", "ThinkPad X1", "联想", "A1", "i7 16G", "一楼101", "张三的"},
+    {"ZC-000120", "台式计算机", "50%_off", "Dell Inc.", "", "O'Brien", "二楼", "%"},
+    {"zc-10012", "打印机", "LaserJet", "惠普", "B", "_", "计", "备注"},
+    {"X", "机", "a", "\"q\"", "ab", "AB", "aB", "Ab"},
+    {"计算", "电脑桌", "1.2m", "", "CN-001", "抽屉x3", "库房", "无"},
+    {"Q'1", "服务器", "R740", "戴尔", "GB\\2", "100%", "机房\\A", "a_b"},
+    {"中", "中文名称", "中", "中国", "中", "中", "中间", "中"},
+};
+
+int insertAsset(Database &db, const QStringList &values)
+{
+    QStringList marks;
+    QVariantList bound;
+    for (int i = 0; i < AssetSearchIndex::columns().size(); ++i) {
+        const QString v = values.value(i);
+        marks << QStringLiteral("?");
+        bound << (v.isEmpty() ? QVariant() : QVariant(v));
+    }
+    return int(db.insertReturningId(QStringLiteral("insert into t_Assets(%1, F_delFlag) values(%2, 0)")
+                                        .arg(AssetSearchIndex::columns().join(QLatin1Char(',')),
+                                             marks.join(QLatin1Char(','))),
+                                    bound));
+}
+
+// What a search must find, worked out from the rows: ids whose value contains the text,
+// ASCII letters compared without case.
+QList<int> expectedIds(Database &db, int field, const QString &text)
+{
+    auto fold = [](const QString &s) {
+        QString out = s;
+        for (QChar &c : out) {
+            if (c.unicode() < 0x80)
+                c = c.toLower();
+        }
+        return out;
+    };
+    QSqlQuery q = db.exec(QStringLiteral("select F_ID, %1 from t_Assets where F_delFlag = 0 order by F_ID")
+                              .arg(AssetSearchIndex::columns().at(field)));
+    QList<int> ids;
+    while (q.next()) {
+        if (!q.value(1).isNull() && fold(q.value(1).toString()).contains(fold(text)))
+            ids << q.value(0).toInt();
+    }
+    return ids;
+}
+
+QList<int> searchIds(Database &db, int field, const QString &text)
+{
+    AssetFilter f;
+    f.searchColumn = AssetSearchIndex::columns().at(field);
+    f.searchText = text;
+    const BoundStatement st = AssetStore::listStatement(db, f);
+    QSqlQuery q = db.exec(st.sql, st.values);
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(QStringLiteral("F_ID")).toInt();
+    return ids;
+}
+
+// Texts to search for: every piece of 1 to 4 characters of every value of the field, in
+// upper and lower case, and a few found nowhere.
+QStringList searchTexts(Database &db, int field)
+{
+    QSet<QString> texts{QStringLiteral("无此文本"), QStringLiteral("zz"), QStringLiteral("\"q"),
+                        QStringLiteral("'"), QStringLiteral("%_"), QStringLiteral("\\")};
+    QSqlQuery q = db.exec(QStringLiteral("select %1 from t_Assets").arg(AssetSearchIndex::columns().at(field)));
+    while (q.next()) {
+        const QString v = q.value(0).toString();
+        for (int len = 1; len <= 4; ++len) {
+            for (int i = 0; i + len <= v.size(); ++i) {
+                const QString piece = v.mid(i, len);
+                if (piece.trimmed() != piece)
+                    continue; // the search trims what is typed
+                texts << piece << piece.toUpper() << piece.toLower();
+            }
+        }
+    }
+    QStringList out(texts.begin(), texts.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Compares every search of every field with the plain filter; returns the number of
+// searches the index answered.
+int compareAllSearches(Database &db)
+{
+    int narrowed = 0;
+    for (int field = 0; field < AssetSearchIndex::columns().size(); ++field) {
+        for (const QString &text : searchTexts(db, field)) {
+            const QList<int> expected = expectedIds(db, field, text);
+            const QList<int> found = searchIds(db, field, text);
+            if (found != expected) {
+                qWarning("field %s text '%s'", qPrintable(AssetSearchIndex::columns().at(field)), qPrintable(text));
+                return -1;
+            }
+            if (AssetSearchIndex::narrowing(db, AssetSearchIndex::columns().at(field), text))
+                ++narrowed;
+        }
+    }
+    return narrowed;
+}
+
+} // namespace
+
+class TstAssetSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TOREVAL_REQUIRE_ENGINE(); }
+
+    void searchesFindWhatAPlainSubstringFilterFinds()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database &db = t.db();
+        for (const QStringList &row : kFixture)
+            insertAsset(db, row);
+        QVERIFY(AssetSearchIndex::available(db));
+        const int narrowed = compareAllSearches(db);
+        QVERIFY(narrowed >= 0);
+        // The index answers the searches (only cased letters beyond ASCII would be left to the table).
+        QVERIFY2(narrowed > 400, qPrintable(QString::number(narrowed)));
+
+        // The cases named on their own, with the rows worked out by hand.
+        QCOMPARE(searchIds(db, 0, "ZC-00012").size(), 2);                 // ZC-00012, ZC-000120
+        QCOMPARE(searchIds(db, 0, "zc-").size(), 3);                      // letter case ignored
+        QCOMPARE(searchIds(db, 1, "计算机").size(), 2);
+        QCOMPARE(searchIds(db, 1, "机").size(), 4);                       // one Chinese character
+        QCOMPARE(searchIds(db, 1, "计算").size(), 2);                     // two Chinese characters
+        QCOMPARE(searchIds(db, 0, "计算").size(), 1);                     // a two-character value
+        QCOMPARE(searchIds(db, 2, "%_").size(), 1);                       // 50%_off only
+        QCOMPARE(searchIds(db, 5, "_").size(), 1);                        // '_' is literal
+        QCOMPARE(searchIds(db, 5, "%").size(), 1);                        // '%' is literal: 100%
+        QCOMPARE(searchIds(db, 5, "'B").size(), 1);                       // a quote
+        QCOMPARE(searchIds(db, 3, "\"q\"").size(), 1);                    // double quotes
+        QCOMPARE(searchIds(db, 6, "ab").size(), 1);                       // aB
+        QCOMPARE(searchIds(db, 4, "\\").size(), 1);                       // a backslash
+    }
+
+    void indexStaysInStepWithEveryWrite()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database &db = t.db();
+        for (const QStringList &row : kFixture)
+            insertAsset(db, row);
+        AssetStore store(db);
+
+        const auto added = store.save(0, 0, {{"F_code", "NEW-7"}, {"F_name", "投影仪"}, {"F_spec", "EB-X"}},
+                                      QDate(2026, 1, 5));
+        QCOMPARE(added.outcome, AssetStore::SaveOutcome::Saved);
+        QCOMPARE(searchIds(db, 1, "投影"), QList<int>{added.id});
+        QCOMPARE(searchIds(db, 0, "w-7"), QList<int>{added.id});
+
+        // A change: the old text is found no more, the new one is.
+        QCOMPARE(store.save(added.id, 0, {{"F_code", "NEW-7"}, {"F_name", "幕布"}, {"F_spec", "EB-X"}},
+                            QDate(2026, 1, 5))
+                     .outcome,
+                 AssetStore::SaveOutcome::Saved);
+        QVERIFY(searchIds(db, 1, "投影").isEmpty());
+        QVERIFY(searchIds(db, 1, "投").isEmpty());
+        QCOMPARE(searchIds(db, 1, "幕"), QList<int>{added.id});
+        // A change of letter case only.
+        db.exec(QStringLiteral("update t_Assets set F_spec = 'eb-x' where F_ID = ?"), {added.id});
+        QCOMPARE(searchIds(db, 2, "EB-X"), QList<int>{added.id});
+
+        // Scrapped assets leave the list (the filter's own condition) and come back with it.
+        QVERIFY(store.scrap(added.id, QDate(2026, 2, 1), "报废", "坏了"));
+        QVERIFY(searchIds(db, 1, "幕布").isEmpty());
+        AssetFilter withScrapped;
+        withScrapped.searchColumn = "F_name";
+        withScrapped.searchText = "幕布";
+        withScrapped.scrapped = AssetFilter::Scrapped::Include;
+        const BoundStatement st = AssetStore::listStatement(db, withScrapped);
+        QVERIFY(db.exec(st.sql, st.values).next());
+
+        // Deleting, the batch category change and clearing keep the index right.
+        QVERIFY(store.remove(added.id));
+        QVERIFY(searchIds(db, 1, "幕").isEmpty());
+        const int first = searchIds(db, 0, "ZC-00012").value(0);
+        QCOMPARE(store.changeCategory({first}, "\\\\电脑"), 1);
+
+        // An import writes through the same table.
+        const QList<ImportMapping> mapping{{"F_code", "资产编号", "编号", ColumnType::Text, 50},
+                                           {"F_name", "资产名称", "名称", ColumnType::Text, 255}};
+        QCOMPARE(ImportStore::write(db, mapping, {{"IMP-1", "扫描仪"}, {"IMP-2", "碎纸机"}}), qint64(2));
+        QCOMPARE(searchIds(db, 1, "扫描").size(), 1);
+        QCOMPARE(searchIds(db, 1, "纸").size(), 1);
+        QCOMPARE(searchIds(db, 0, "imp-").size(), 2);
+
+        QVERIFY(compareAllSearches(db) > 0);
+    }
+
+    void aRegisterWithRowsGetsItsIndexWhenMigrated()
+    {
+        TestDatabase t(TestDatabase::Prepared::Empty);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database &db = t.db();
+        Schema::migrate(db, 4);
+        QVERIFY(!AssetSearchIndex::available(db));
+        for (const QStringList &row : kFixture)
+            insertAsset(db, row);
+        QStringList heard;
+        Schema::setProgressListener([&](const QString &text) { heard << text; });
+        const QStringList steps = Schema::migrate(db);
+        Schema::setProgressListener({});
+        QCOMPARE(steps.size(), 1);
+        QVERIFY(AssetSearchIndex::available(db));
+        QVERIFY(compareAllSearches(db) > 400);
+        // Rows written after the migration are indexed by the triggers.
+        const int id = insertAsset(db, {"LATE-1", "晚到的"});
+        QCOMPARE(searchIds(db, 1, "晚"), QList<int>{id});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstAssetSearch)
+#include "tst_assetsearch.moc"

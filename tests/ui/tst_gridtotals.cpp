@@ -1,0 +1,138 @@
+// The grid that paints first and counts later, on the engine under test: open() returns with
+// the first page, the row count and footer sums arrive from another connection off the GUI
+// thread, a result that fits in the first page is complete at once, and the count of an older
+// statement (cancelled or slower) never replaces the count of the statement shown now.
+// The page after the one shown is read ahead off the GUI thread. Also: a pass over the whole
+// result reads one ordered stream.
+#include "TestSupport.h"
+
+#include "ui/common/GridColumn.h"
+#include "ui/common/GridModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace toreval;
+using namespace toreval::test;
+
+namespace {
+
+// Rows 1..n with F_amount = 2 * F_ID, made by the statement itself.
+QString numbers(int n)
+{
+    return QStringLiteral("with recursive n(F_ID) as (select 1 union all select F_ID + 1 from n where F_ID < %1) "
+                          "select F_ID, F_ID * 2 as F_amount from n")
+        .arg(n);
+}
+
+GridColumn sumColumn()
+{
+    GridColumn c(QStringLiteral("F_amount"), QStringLiteral("金额"));
+    c.footerType = GridColumn::FooterSum;
+    return c;
+}
+
+} // namespace
+
+class TstGridTotals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TOREVAL_REQUIRE_ENGINE(); }
+
+    void firstPageNowCountLater()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        GridModel m;
+        QAbstractItemModelTester tester(&m);
+        m.setColumns({GridColumn(QStringLiteral("F_ID"), QStringLiteral("序号")), sumColumn()});
+        m.setTotalsInBackground(true);
+        QSignalSpy arrived(&m, &GridModel::totalsChanged);
+        QVERIFY(m.open(t.db(), numbers(1000), {}));
+        QCOMPARE(m.rowCount(), GridModel::kPageSize);
+        QCOMPARE(m.value(0, QStringLiteral("F_ID")).toInt(), 1);
+        QVERIFY(m.waitForTotals());
+        QCOMPARE(arrived.count(), 1);
+        QCOMPARE(m.rowCount(), 1000);
+        QCOMPARE(m.footerSum(1).toDouble(), 1000.0 * 1001.0); // 2 * (1 + ... + 1000)
+        // The page after the first was read ahead off the GUI thread: showing it reads nothing.
+        QCOMPARE(m.pagesFetched(), 1);
+        QTRY_VERIFY(m.cachedPages() >= 2);
+        QCOMPARE(m.value(300, QStringLiteral("F_ID")).toInt(), 301);
+        QCOMPARE(m.pagesFetched(), 1);
+        QCOMPARE(m.value(999, QStringLiteral("F_ID")).toInt(), 1000);
+        QCOMPARE(m.pagesFetched(), 2); // a jump is read at once (pages 2 and 1 ahead of it)
+
+        // A result that fits in the first page is counted and summed at once.
+        QVERIFY(m.open(t.db(), numbers(10), {}));
+        QVERIFY(!m.totalsPending());
+        QCOMPARE(m.rowCount(), 10);
+        QCOMPARE(m.footerSum(1).toDouble(), 110.0);
+
+        // A refresh counts again.
+        QVERIFY(m.open(t.db(), numbers(300), {}));
+        QVERIFY(m.refresh());
+        QVERIFY(m.waitForTotals());
+        QCOMPARE(m.rowCount(), 300);
+        QCOMPARE(m.footerSum(1).toDouble(), 300.0 * 301.0);
+    }
+
+    void anOlderCountNeverReplacesANewerOne()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        GridModel m;
+        m.setColumns({sumColumn()});
+        m.setTotalsInBackground(true);
+        // A slow count (millions of rows) is overtaken by the next statement's quick one,
+        // and a quick count arriving after the next statement has opened is dropped.
+        for (int slowFirst = 0; slowFirst < 2; ++slowFirst) {
+            QVERIFY(m.open(t.db(), numbers(slowFirst ? 3000000 : 700), {}));
+            QVERIFY(m.open(t.db(), numbers(500), {}));
+            QVERIFY(m.waitForTotals());
+            QCOMPARE(m.rowCount(), 500);
+            QTest::qWait(slowFirst ? 2500 : 300); // the older count, if it still came, must change nothing
+            QCOMPARE(m.rowCount(), 500);
+            QCOMPARE(m.footerSum(0).toDouble(), 500.0 * 501.0);
+        }
+        // Closing drops a count under way.
+        QVERIFY(m.open(t.db(), numbers(900), {}));
+        m.close();
+        QTest::qWait(300);
+        QCOMPARE(m.rowCount(), 0);
+    }
+
+    void wholeResultIsOneOrderedStream()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        GridModel m;
+        m.setColumns({sumColumn()});
+        QVERIFY(m.open(t.db(), numbers(12000), {}));
+        QVERIFY(m.setSort({{QStringLiteral("F_amount"), true}}));
+        const int pagesBefore = m.pagesFetched();
+        qint64 n = 0, previous = -1;
+        bool ordered = true;
+        QVERIFY(m.forEachRow([&](const QSqlRecord &r) {
+            const qint64 amount = r.value(QStringLiteral("F_amount")).toLongLong();
+            ordered = ordered && (previous < 0 || amount < previous);
+            previous = amount;
+            ++n;
+            return true;
+        }));
+        QCOMPARE(n, qint64(12000));
+        QVERIFY(ordered);
+        QCOMPARE(m.pagesFetched(), pagesBefore); // no page of the grid was read for it
+
+        QSqlQuery stream;
+        QVERIFY(m.openRowStream(&stream));
+        QVERIFY(stream.next());
+        QCOMPARE(stream.value(m.fieldIndex(QStringLiteral("F_amount"))).toLongLong(), qint64(24000));
+    }
+};
+
+QTEST_MAIN(TstGridTotals)
+#include "tst_gridtotals.moc"
