@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(searchIds(db, 2, "EB-X"), QList<int>{added.id});
 
         // Scrapped assets leave the list (the filter's own condition) and come back with it.
-        QVERIFY(store.scrap(added.id, QDate(2026, 2, 1), "报废", "坏了"));
+        QCOMPARE(store.scrap(added.id, QDate(2026, 2, 1), "报废", "坏了"), AssetStore::WriteOutcome::Done);
         QVERIFY(searchIds(db, 1, "幕布").isEmpty());
         AssetFilter withScrapped;
         withScrapped.searchColumn = "F_name";
@@ -203,10 +203,10 @@ private slots:
         QVERIFY(db.exec(st.sql, st.values).next());
 
         // Deleting, the batch category change and clearing keep the index right.
-        QVERIFY(store.remove(added.id));
+        QCOMPARE(store.remove(added.id), AssetStore::WriteOutcome::Done);
         QVERIFY(searchIds(db, 1, "幕").isEmpty());
         const int first = searchIds(db, 0, "ZC-00012").value(0);
-        QCOMPARE(store.changeCategory({first}, "\\\\电脑"), 1);
+        QCOMPARE(store.changeCategory({first}, "\\\\电脑"), std::optional<int>(1));
 
         // An import writes through the same table.
         const QList<ImportMapping> mapping{{"F_code", "资产编号", "编号", ColumnType::Text, 50},

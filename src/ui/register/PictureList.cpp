@@ -17,8 +17,11 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace toreval {
 
@@ -37,7 +40,9 @@ QHash<int, QHash<int, CachedTile>> &tileCache()
     return cache;
 }
 constexpr int kMaxCachedTiles = 2000;
-constexpr int kParallelTiles = 2;
+// Tiles drawn at once: one core is left to the GUI thread, so that drawing large pictures
+// never holds up typing and painting on a small machine.
+const int kParallelTiles = std::clamp(QThread::idealThreadCount() - 1, 1, 4);
 
 // A frame of two lines: style 1 raised, style 2 sunken.
 void drawBorder3D(QPainter &p, int x, int y, int height, int width, int style)
