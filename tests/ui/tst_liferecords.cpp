@@ -732,6 +732,35 @@ void TestLifeRecords::voucherTextsKeepTheirOrder()
     QCOMPARE(got.texts[5].second, QStringLiteral("￥12,345.5"));
     e.Button4Click();
     QVERIFY(got.design);
+    // A saved change applied to the asset: the voucher's "原…" fields show the record's values
+    // from before the change, not the asset as it is now.
+    addChange(m_a, "2024-05-03",
+              {{"F_useState", "在用"}, {"F_user", "张三"}, {"F_useDept", "财务科"}, {"F_Address", "一楼"},
+               {"F_OriginValue", 1234.5}, {"F_amount", 2}});
+    m_env->db().exec("update t_Assets set F_user = '李四', F_useDept = '设备科' where F_ID = ?", {m_a});
+    main->ReopenRecordQuery(5);
+    DataGrid *changes = main->recordGrid(5);
+    bool found = false;
+    for (int r = 0; r < changes->rowCount() && !found; ++r) {
+        found = changes->value(r, "F_user").toString() == QStringLiteral("张三");
+        if (found)
+            changes->setCurrentRow(r);
+    }
+    QVERIFY(found);
+    TfrmAssetBGedit1 saved(changes, nullptr);
+    saved.prepare(1);
+    got = AssetReportRequest();
+    saved.Button3Click();
+    QMap<QString, QString> shown;
+    for (const auto &t : got.texts)
+        shown.insert(t.first, t.second);
+    QCOMPARE(got.texts.first().first, QStringLiteral("memBGDate"));
+    QCOMPARE(shown.value("val_F_user"), QStringLiteral("张三"));
+    QCOMPARE(shown.value("val_F_useDept"), QStringLiteral("财务科"));
+    QCOMPARE(shown.value("val_F_useState"), QStringLiteral("在用"));
+    QCOMPARE(shown.value("val_F_Address"), QStringLiteral("一楼"));
+    QCOMPARE(shown.value("val_F_OriginValue"), QStringLiteral("1,234.50"));
+    QCOMPARE(shown.value("val_F_amount"), QStringLiteral("2"));
 
     main->showTab(7);
     TfrmAssetJYedit1 loan(main->recordGrid(7), nullptr);

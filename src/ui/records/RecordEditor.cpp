@@ -810,6 +810,17 @@ QList<QPair<QString, QString>> RecordEditor::voucherTexts() const
         add("memBGoriginValue", money(QStringLiteral("F_BGoriginValue")));
         add("memBGamount", number(QStringLiteral("F_BGamount")));
         add("memBGmem", text(QStringLiteral("F_BGmem")));
+        // A saved change keeps the asset as it was before the change; the voucher's "原…"
+        // fields show that, not the asset as it stands (which an applied change has moved on).
+        if (m_modify && m_source && m_source->isOpen() && m_source->currentRow() >= 0) {
+            auto before = [this](const char *column) { return m_source->currentValue(QLatin1String(column)); };
+            add("val_F_useState", before("F_useState").toString());
+            add("val_F_user", before("F_user").toString());
+            add("val_F_useDept", before("F_useDept").toString());
+            add("val_F_Address", before("F_Address").toString());
+            add("val_F_OriginValue", formatNumber(before("F_OriginValue").toDouble(), QStringLiteral(",0.00")));
+            add("val_F_amount", formatNumber(before("F_amount").toDouble(), QStringLiteral("0.##")));
+        }
         break;
     case RecordKind::Repairs:
         add("memSendDate", text(QStringLiteral("F_SendDate")));
