@@ -469,7 +469,8 @@ void TestAssetZjtj::printDesignAndExport()
     for (const auto &r : requests) {
         QCOMPARE(r.templateName, QStringLiteral("frAssetZJtj"));
         QCOMPARE(r.data, w.grid());
-        QVERIFY(r.texts.isEmpty());
+        // The printout states the month queried, whatever is picked since.
+        QCOMPARE(r.texts, (QList<QPair<QString, QString>>{{"MemoDate", "折旧月份：2024年5月"}}));
     }
     // An empty result prints nothing; the designer still opens.
     requests.clear();

@@ -97,7 +97,16 @@ bool TfrmAssetZjtj::runQuery()
         }
         QApplication::restoreOverrideCursor();
     }
+    m_queriedMonth = month;
     return openDisplay(QStringLiteral("tempZJtj"));
+}
+
+QList<QPair<QString, QString>> TfrmAssetZjtj::reportTexts() const
+{
+    // The month of the rows printed, not a month picked since.
+    if (!m_queriedMonth.isValid())
+        return {};
+    return {{QStringLiteral("MemoDate"), tr("折旧月份：") + m_queriedMonth.toString(QStringLiteral("yyyy年M月"))}};
 }
 
 } // namespace toreval

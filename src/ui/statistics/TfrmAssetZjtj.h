@@ -4,6 +4,8 @@
 // department, category and code, sorted by a click on a title, printed, exported.
 #include "TfrmStatFrame.h"
 
+#include <QDate>
+
 namespace toreval {
 
 class TfrmAssetZjtj : public TfrmStatFrame
@@ -22,6 +24,11 @@ protected:
     bool runQuery() override;
     QString reportTemplate() const override { return QStringLiteral("frAssetZJtj"); }
     QString exportSheetName() const override;
+    // The printout states the month of its figures.
+    QList<QPair<QString, QString>> reportTexts() const override;
+
+private:
+    QDate m_queriedMonth; // the month of the rows shown
 };
 
 } // namespace toreval
