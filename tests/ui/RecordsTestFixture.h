@@ -5,6 +5,7 @@
 // tree and code lists the windows fill their boxes from, and the register's
 // main window when a test needs one.
 #include "TestSupport.h"
+#include "WindowShots.h"
 
 #include "core/AppPaths.h"
 #include "ui/common/DataGrid.h"
@@ -165,14 +166,5 @@ public:
     std::unique_ptr<TFrmMain> main;
     std::shared_ptr<ScriptedMessageService> msg;
 };
-
-// Folder for window pictures, when TOREVAL_SHOT_DIR names one.
-inline QString shotFolder()
-{
-    const QString dir = qEnvironmentVariable("TOREVAL_SHOT_DIR");
-    if (!dir.isEmpty())
-        QDir().mkpath(dir);
-    return dir;
-}
 
 } // namespace toreval::test

@@ -4,6 +4,7 @@
 // folder of its own (config.ini), scripted message boxes, and a stand-in for
 // the main window that carries the commands under their agreed names.
 #include "TestSupport.h"
+#include "WindowShots.h"
 
 #include "core/AppPaths.h"
 #include "db/PasswordHash.h"

@@ -36,19 +36,6 @@
 using namespace toreval;
 using namespace toreval::test;
 
-namespace {
-// Saves a picture of the window when TOREVAL_SHOT_DIR names a folder (for looking at it).
-void shot(QWidget &w, const char *name)
-{
-    const QString dir = qEnvironmentVariable("TOREVAL_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    w.show();
-    QTest::qWait(30);
-    w.grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-} // namespace
-
 class TestQueryWindows : public QObject
 {
     Q_OBJECT
