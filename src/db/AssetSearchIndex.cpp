@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -148,13 +150,24 @@ bool hasControlCharacter(const QString &text)
     return false;
 }
 
-// Rows the index condition names, counted up to one more than kDenseHits.
-qint64 cappedHits(Database &db, const QString &condition, const QVariantList &values)
+// Above this many rows named by the index, the first page of a PostgreSQL search comes sooner
+// from reading the table in key order: reading and sorting n named rows costs about as much as
+// reading rows / n * (a page of rows) in key order where n = sqrt(page * rows) (both cost a few
+// microseconds a row), so the break-even grows with the root of the register's size.
+qint64 postgresDenseHits(Database &db)
+{
+    const double rows =
+        db.scalar(QStringLiteral("select reltuples from pg_class where oid = to_regclass('t_assets')")).toDouble();
+    return qBound(qint64(1000), qint64(std::sqrt(150.0 * std::max(rows, 0.0))), qint64(AssetSearchIndex::kDenseHits));
+}
+
+// Rows the index condition names, counted up to one more than the limit.
+qint64 cappedHits(Database &db, const QString &condition, const QVariantList &values, qint64 limit)
 {
     return db
         .scalar(QStringLiteral("select count(*) from (select 1 from t_Assets where %1 limit %2) as h")
                     .arg(condition)
-                    .arg(AssetSearchIndex::kDenseHits + 1),
+                    .arg(limit + 1),
                 values)
         .toLongLong();
 }
@@ -267,7 +280,8 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::postgresNarrowing(D
     }
     // A text that many rows hold is found at once by reading the table in key order; asked to
     // narrow it the planner would read and sort all of them before the first page.
-    if (cappedHits(db, n.sql.mid(4), n.values) > kDenseHits)
+    const qint64 dense = postgresDenseHits(db);
+    if (cappedHits(db, n.sql.mid(4), n.values, dense) > dense)
         return std::nullopt;
     return n;
 }

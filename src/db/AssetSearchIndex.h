@@ -60,7 +60,8 @@ public:
     };
     static std::optional<Narrowing> narrowing(Database &db, const QString &column, const QString &text);
 
-    // Above this many index hits a search reads the table instead.
+    // Above this many index hits a search reads the table instead (on PostgreSQL a number that
+    // grows with the register's size, up to this one).
     static constexpr int kDenseHits = 20000;
 
 private:
