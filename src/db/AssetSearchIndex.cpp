@@ -6,8 +6,6 @@
 
 #include <QSqlQuery>
 
-#include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -150,26 +148,21 @@ bool hasControlCharacter(const QString &text)
     return false;
 }
 
-// Above this many rows named by the index, the first page of a PostgreSQL search comes sooner
-// from reading the table in key order: reading and sorting n named rows costs about as much as
-// reading rows / n * (a page of rows) in key order where n = sqrt(page * rows) (both cost a few
-// microseconds a row), so the break-even grows with the root of the register's size.
-qint64 postgresDenseHits(Database &db)
+// Whether the first page of a PostgreSQL search lies among the first rows in key order: the
+// rows holding the text among the first kSampleRows. Counting what the index names could cost
+// more than the search (a one-character text can name most of the register, and the planner
+// reads such a count along an index of the column); the sample costs the same for every text.
+bool postgresDense(Database &db, int field, const QString &pattern)
 {
-    const double rows =
-        db.scalar(QStringLiteral("select reltuples from pg_class where oid = to_regclass('t_assets')")).toDouble();
-    return qBound(qint64(1000), qint64(std::sqrt(150.0 * std::max(rows, 0.0))), qint64(AssetSearchIndex::kDenseHits));
-}
-
-// Rows the index condition names, counted up to one more than the limit.
-qint64 cappedHits(Database &db, const QString &condition, const QVariantList &values, qint64 limit)
-{
-    return db
-        .scalar(QStringLiteral("select count(*) from (select 1 from t_Assets where %1 limit %2) as h")
-                    .arg(condition)
-                    .arg(limit + 1),
-                values)
-        .toLongLong();
+    const qint64 hits =
+        db.scalar(QStringLiteral("select count(*) from (select %1 from t_Assets order by F_ID limit %2) as s "
+                                 "where cast(%1 as text) ilike ?")
+                          .arg(column(field))
+                          .arg(AssetSearchIndex::kSampleRows) +
+                      Dialect::likeEscapeClause(),
+                  {pattern})
+            .toLongLong();
+    return hits >= AssetSearchIndex::kFirstPageRows;
 }
 
 } // namespace
@@ -263,6 +256,11 @@ bool AssetSearchIndex::available(Database &db)
 
 std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::postgresNarrowing(Database &db, int f, const QString &text)
 {
+    const QString pattern = QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
+    // A text that many rows hold is found at once by reading the table in key order; asked to
+    // narrow it the planner would read and sort all of them before the first page.
+    if (postgresDense(db, f, pattern))
+        return std::nullopt;
     Narrowing n;
     if (characterCount(text) <= 2) {
         // The pieces of one and two characters, folded by the server as ilike folds them.
@@ -276,13 +274,8 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::postgresNarrowing(D
         n.values << text;
     } else {
         n.sql = QStringLiteral("and cast(%1 as text) ilike ?").arg(column(f)) + Dialect::likeEscapeClause();
-        n.values << QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
+        n.values << pattern;
     }
-    // A text that many rows hold is found at once by reading the table in key order; asked to
-    // narrow it the planner would read and sort all of them before the first page.
-    const qint64 dense = postgresDenseHits(db);
-    if (cappedHits(db, n.sql.mid(4), n.values, dense) > dense)
-        return std::nullopt;
     return n;
 }
 

@@ -60,9 +60,12 @@ public:
     };
     static std::optional<Narrowing> narrowing(Database &db, const QString &column, const QString &text);
 
-    // Above this many index hits a search reads the table instead (on PostgreSQL a number that
-    // grows with the register's size, up to this one).
+    // SQLite: above this many index hits a search reads the table instead.
     static constexpr int kDenseHits = 20000;
+    // PostgreSQL: a search reads the table instead when the first kSampleRows rows in key order
+    // hold a first page (the grid's page) of rows with the text.
+    static constexpr int kSampleRows = 16384;
+    static constexpr int kFirstPageRows = 256;
 
 private:
     static std::optional<Narrowing> postgresNarrowing(Database &db, int field, const QString &text);
