@@ -64,7 +64,7 @@ public:
     static constexpr int kDenseHits = 20000;
     // PostgreSQL: a search reads the table in key order instead when enough of its first
     // kSampleRows rows hold the text that its first page (the grid's page) comes sooner so.
-    static constexpr int kSampleRows = 16384;
+    static constexpr int kSampleRows = 4096;
     static constexpr int kFirstPageRows = 256;
 
 private:
