@@ -310,18 +310,24 @@ qint64 csvOut(Database &db, bool year)
 // (v) the footer's read of a view: row count and the sums of its figures.
 qint64 viewSums(Database &db, const QString &view, const QStringList &columns)
 {
+    // On PostgreSQL each value is summed as the exact decimal of its double, so that the order the
+    // plan adds the rows in (a parallel plan differs from run to run) cannot change the last cent.
+    const QString term = db.engine() == Engine::SQLite ? QStringLiteral("%1") : QStringLiteral("cast(%1 as numeric)");
     QStringList sums;
     for (const QString &c : columns)
-        sums << QStringLiteral("sum(%1)").arg(c);
+        sums << QStringLiteral("sum(%1)").arg(term.arg(c));
     return db.scalar(QStringLiteral("select count(*), %1 from %2").arg(sums.join(','), view)).toLongLong();
 }
 
 // Row count and sums of a work table's figures, to check that (a) and (b) agree.
 QString fingerprint(Database &db, const QString &table, const QStringList &columns)
 {
+    // On PostgreSQL each value is summed as the exact decimal of its double, so that the order the
+    // plan adds the rows in (a parallel plan differs from run to run) cannot change the last cent.
+    const QString term = db.engine() == Engine::SQLite ? QStringLiteral("%1") : QStringLiteral("cast(%1 as numeric)");
     QStringList sums;
     for (const QString &c : columns)
-        sums << QStringLiteral("sum(%1)").arg(c);
+        sums << QStringLiteral("sum(%1)").arg(term.arg(c));
     QSqlQuery q = db.exec(QStringLiteral("select count(*), %1 from %2").arg(sums.join(','), table));
     q.next();
     QStringList parts = {q.value(0).toString()};

@@ -6,8 +6,6 @@
 
 #include <QSqlQuery>
 
-#include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -150,29 +148,23 @@ bool hasControlCharacter(const QString &text)
     return false;
 }
 
-// Whether a PostgreSQL search finds its first page sooner by reading the table in key order
-// than by the index, judged from the rows holding the text among the first kSampleRows in key
-// order (counting what the index names could cost more than the search: a one-character text
-// can name most of the register). With h of the S sampled rows holding it, key order reads
-// about page * S / h rows, the index about h * T / S rows of the T in the register (each read
-// and sorted at several times the cost of a row passed over in key order: about 5); the two
-// are equal at h = S * sqrt(page / (5 * T)).
+// Whether a PostgreSQL search reads the table in key order: when the first kSampleRows rows in
+// key order hold a first page of rows with the text, key order finds that page within them.
+// Otherwise the index names the rows (a rare text, or one whose rows lie further on). Neither
+// counting what the index names (a one-character text can name most of the register) nor a
+// sample spread over the table (values such as codes cluster in key order) tells this as
+// surely or as cheaply.
 bool postgresDense(Database &db, int field, const QString &pattern)
 {
-    QSqlQuery q = db.exec(QStringLiteral("select (select count(*) from (select %1 from t_Assets order by F_ID limit %2) "
-                                         "as s where cast(%1 as text) ilike ?")
-                                  .arg(column(field))
-                                  .arg(AssetSearchIndex::kSampleRows) +
-                              Dialect::likeEscapeClause() +
-                              QStringLiteral("), (select reltuples from pg_class where oid = to_regclass('t_assets'))"),
-                          {pattern});
-    if (!q.next())
-        return false;
-    const double hits = q.value(0).toDouble();
-    const double rows = std::max(q.value(1).toDouble(), double(AssetSearchIndex::kSampleRows));
-    const double page = AssetSearchIndex::kFirstPageRows;
-    const double evenAt = AssetSearchIndex::kSampleRows * std::sqrt(page / (5.0 * rows));
-    return hits >= std::min(evenAt, page);
+    const qint64 hits =
+        db.scalar(QStringLiteral("select count(*) from (select %1 from t_Assets order by F_ID limit %2) as s "
+                                 "where cast(%1 as text) ilike ?")
+                          .arg(column(field))
+                          .arg(AssetSearchIndex::kSampleRows) +
+                      Dialect::likeEscapeClause(),
+                  {pattern})
+            .toLongLong();
+    return hits >= AssetSearchIndex::kFirstPageRows;
 }
 
 } // namespace

@@ -62,9 +62,9 @@ public:
 
     // SQLite: above this many index hits a search reads the table instead.
     static constexpr int kDenseHits = 20000;
-    // PostgreSQL: a search reads the table in key order instead when enough of its first
-    // kSampleRows rows hold the text that its first page (the grid's page) comes sooner so.
-    static constexpr int kSampleRows = 4096;
+    // PostgreSQL: a search reads the table in key order instead when its first kSampleRows rows
+    // hold a first page (the grid's page) of rows with the text.
+    static constexpr int kSampleRows = 8192;
     static constexpr int kFirstPageRows = 256;
 
 private:
