@@ -154,6 +154,7 @@ void addToolAndHelpMenus(QMenuBar *bar, QWidget *window)
     QObject::connect(helpFile, &QAction::triggered, window, [] { DesktopTools::openHelpPage(QStringLiteral("help")); });
     QAction *faq = help->addAction(QObject::tr("常见问题"));
     faq->setObjectName(QStringLiteral("miFaq"));
+    QObject::connect(faq, &QAction::triggered, window, [] { DesktopTools::openHelpPage(QStringLiteral("help"), QStringLiteral("faq")); });
     help->addSeparator();
     QAction *readme = help->addAction(QObject::tr("自述文件"));
     readme->setObjectName(QStringLiteral("miReadme"));
