@@ -13,11 +13,14 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 
 using namespace toreval;
 
@@ -51,12 +54,15 @@ int usage()
              "  demo --assets N [--seed S]\n"
              "                 fill an empty database with N generated assets, their categories, code\n"
              "                 lists and records (the same seed gives the same data on the same day)\n"
-             "  depreciation --month YYYY-MM [--boundary strict|inclusive]\n"
+             "  depreciation --month YYYY-MM [--boundary strict|inclusive] [--output FILE]\n"
              "                 depreciation of every asset for the month, as CSV:\n"
              "                 F_code,F_name,F_method,F_curMonths,F_curYears,F_ytMonths,F_curZJ,F_leijiZJ,F_endZJ\n"
-             "  annual --year YYYY\n"
+             "  annual --year YYYY [--output FILE]\n"
              "                 depreciation of every asset in each month of the year, as CSV:\n"
              "                 F_code,F_name,F_method,F_1,...,F_12,F_NDzj\n"
+             "                 The CSV goes to FILE (replaced only when the whole run succeeded) or to\n"
+             "                 the standard output (written only once the whole run succeeded); a run\n"
+             "                 that fails writes no CSV at all and says why on the standard error.\n"
              "  backup --to FILE\n"
              "                 write a consistent backup of the database in use to FILE\n"
              "  restore --from FILE\n"
@@ -291,7 +297,48 @@ int cmdDemo(const ConnectionSpec &spec, const QHash<QString, QString> &options)
     return 0;
 }
 
-// One CSV field: quoted when it holds a comma, a quote or a line break.
+// Runs `write` and hands its CSV on only when it has succeeded: into `outputFile` through a
+// file that replaces it at the end (QSaveFile), or, without a file, through a temporary file
+// copied to the standard output afterwards. A failure (the database, or writing) leaves the
+// target as it was, prints `failure` and the reason on the standard error and returns 1.
+int writeWholeCsv(const QString &outputFile, const char *failure, const std::function<void(QIODevice &)> &write)
+{
+    try {
+        if (!outputFile.isEmpty()) {
+            QSaveFile file(outputFile);
+            if (!file.open(QIODevice::WriteOnly))
+                throw DbError(QStringLiteral("cannot write %1: %2").arg(outputFile, file.errorString()));
+            write(file);
+            if (!file.commit())
+                throw DbError(QStringLiteral("cannot write %1: %2").arg(outputFile, file.errorString()));
+            return 0;
+        }
+        QTemporaryFile buffer;
+        if (!buffer.open())
+            throw DbError(QStringLiteral("cannot create a temporary file: %1").arg(buffer.errorString()));
+        write(buffer);
+        if (!buffer.flush() || !buffer.seek(0))
+            throw DbError(QStringLiteral("cannot write a temporary file: %1").arg(buffer.errorString()));
+        QFile stdOut;
+        if (!stdOut.open(stdout, QIODevice::WriteOnly))
+            throw DbError(QStringLiteral("cannot write to the standard output"));
+        out().flush();
+        QByteArray chunk;
+        while (!(chunk = buffer.read(1 << 20)).isEmpty()) {
+            if (stdOut.write(chunk) != chunk.size())
+                throw DbError(QStringLiteral("cannot write to the standard output: %1").arg(stdOut.errorString()));
+        }
+        if (buffer.error() != QFileDevice::NoError)
+            throw DbError(QStringLiteral("cannot read a temporary file: %1").arg(buffer.errorString()));
+        if (!stdOut.flush())
+            throw DbError(QStringLiteral("cannot write to the standard output: %1").arg(stdOut.errorString()));
+        return 0;
+    } catch (const DbError &e) {
+        err() << failure << e.text() << "\n";
+        return 1;
+    }
+}
+
 int cmdDepreciation(const ConnectionSpec &spec, const QHash<QString, QString> &options)
 {
     static const QRegularExpression monthPattern(QStringLiteral("^(\\d{4})-(\\d{2})$"));
@@ -311,17 +358,8 @@ int cmdDepreciation(const ConnectionSpec &spec, const QHash<QString, QString> &o
     std::unique_ptr<Database> db = openExisting(spec);
     if (!db)
         return 1;
-    try {
-        QFile stdOut;
-        if (!stdOut.open(stdout, QIODevice::WriteOnly))
-            throw DbError(QStringLiteral("cannot write to the standard output"));
-        out().flush();
-        WriteMonthDepreciationCsv(*db, month, o, stdOut);
-        return 0;
-    } catch (const DbError &e) {
-        err() << "depreciation failed: " << e.text() << "\n";
-        return 1;
-    }
+    return writeWholeCsv(options.value(QStringLiteral("--output")), "depreciation failed: ",
+                         [&](QIODevice &device) { WriteMonthDepreciationCsv(*db, month, o, device); });
 }
 
 int cmdAnnual(const ConnectionSpec &spec, const QHash<QString, QString> &options)
@@ -333,17 +371,10 @@ int cmdAnnual(const ConnectionSpec &spec, const QHash<QString, QString> &options
     std::unique_ptr<Database> db = openExisting(spec);
     if (!db)
         return 1;
-    try {
-        QFile stdOut;
-        if (!stdOut.open(stdout, QIODevice::WriteOnly))
-            throw DbError(QStringLiteral("cannot write to the standard output"));
-        out().flush();
-        WriteYearDepreciationCsv(*db, yearText.toInt(), DepreciationRunOptions::forAnnual(), stdOut);
-        return 0;
-    } catch (const DbError &e) {
-        err() << "annual depreciation failed: " << e.text() << "\n";
-        return 1;
-    }
+    return writeWholeCsv(options.value(QStringLiteral("--output")), "annual depreciation failed: ",
+                         [&](QIODevice &device) {
+                             WriteYearDepreciationCsv(*db, yearText.toInt(), DepreciationRunOptions::forAnnual(), device);
+                         });
 }
 
 } // namespace
@@ -406,11 +437,11 @@ try {
             allowed = {QStringLiteral("--assets"), QStringLiteral("--seed")};
             required = {QStringLiteral("--assets")};
         } else if (command == QLatin1String("depreciation")) {
-            allowed = {QStringLiteral("--month"), QStringLiteral("--boundary")};
+            allowed = {QStringLiteral("--month"), QStringLiteral("--boundary"), QStringLiteral("--output")};
             required = {QStringLiteral("--month")};
         } else {
-            allowed = {QStringLiteral("--year")};
-            required = allowed;
+            allowed = {QStringLiteral("--year"), QStringLiteral("--output")};
+            required = {QStringLiteral("--year")};
         }
         if (!parseCommandOptions(args, allowed, &options))
             return usage();

@@ -263,13 +263,25 @@ YearDepreciation computeYear(const DepreciationAsset &asset, int year, FullyDepr
     const double P = asset.F_OriginValue;
     const double S = asset.F_endValue;
     double total = 0.0;
+    // A depreciated month's double-declining amount depends on its depreciation year alone: a
+    // year of months spans at most two of them, each worked out once.
+    int lastYear = 0;
+    double lastAmount = 0.0;
     for (int i = 0; i < 12; ++i) {
         const int m = row.F_curMonth[i].value_or(0);
         const int k = row.F_curYear[i].value_or(0);
         double amount = 0.0;
         if (method == DepreciationMethod::DoubleDecliningBalance) {
             // Its own cases decide when it is fully depreciated (k > n), as in the monthly figures.
-            amount = doubleDeclining(n, k, m, 12, P, S).curZJ;
+            if (m > 0 && k == lastYear) {
+                amount = lastAmount;
+            } else {
+                amount = doubleDeclining(n, k, m, 12, P, S).curZJ;
+                if (m > 0) {
+                    lastYear = k;
+                    lastAmount = amount;
+                }
+            }
         } else if (m > 0 && !isFullyDepreciated(m, U, boundary)) {
             amount = method == DepreciationMethod::SumOfYearsDigits ? sumOfYearsMonth(n, k, P, S)
                                                                     : straightLineMonth(n, P, S);

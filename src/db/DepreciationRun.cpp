@@ -11,7 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -40,8 +42,9 @@ QStringList monthTargetColumns()
             QStringLiteral("F_curZJ"),  QStringLiteral("F_leijiZJ"),   QStringLiteral("F_endZJ")};
 }
 
-// Columns of tempNDcalc: F_mainID, F_1..F_12. The view adds them up to F_NDzj in the order of
-// the computation, month 1 first, so that the total is the same double.
+// Columns of tempNDcalc: F_mainID, F_1..F_12 (F_2..F_12 null when all twelve are alike). The view
+// adds them up to F_NDzj in the order of the computation, month 1 first, so that the total is the
+// same double.
 constexpr int YearMonth1 = 1;
 
 QStringList yearTargetColumns()
@@ -498,8 +501,19 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
                 continue;
             BulkWriter &w = *writer;
             w.setInt(0, reader->toInt(SrcId));
-            for (int i = 0; i < 12; ++i)
-                w.set(YearMonth1 + i, y.monthZJ[size_t(i)]);
+            w.set(YearMonth1, y.monthZJ[0]);
+            // Twelve months alike (the same double, bit for bit): January alone, the view
+            // repeats it. Most assets depreciate evenly through the whole year, or not at all.
+            const bool alike = std::all_of(y.monthZJ.begin() + 1, y.monthZJ.end(), [&](const std::optional<double> &v) {
+                return v.has_value() == y.monthZJ[0].has_value()
+                       && (!v || std::memcmp(&*v, &*y.monthZJ[0], sizeof(double)) == 0);
+            });
+            for (int i = 1; i < 12; ++i) {
+                if (alike)
+                    w.setNull(YearMonth1 + i);
+                else
+                    w.set(YearMonth1 + i, y.monthZJ[size_t(i)]);
+            }
             w.endRow();
         }
         writer->finish();

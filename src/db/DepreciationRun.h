@@ -68,7 +68,8 @@ struct DepreciationRunOptions
 int CalcMonthDepreciation(Database &db, const QDate &statMonth, const DepreciationRunOptions &options = {});
 
 // Empties tempNDcalc and fills it with one row per selected asset for calendar year `year`:
-// F_mainID, F_1..F_12 and F_NDzj. The view tempNDzjtj shows them with F_code, F_name, F_type,
+// F_mainID and F_1..F_12 (F_2..F_12 left null when the twelve months are alike). The view
+// tempNDzjtj shows the twelve months and their sum F_NDzj with F_code, F_name, F_type,
 // F_useDept, F_begDate, F_OriginValue, F_endValue, F_method, F_useYears and F_useMonths of the
 // asset. The insert form of the options plays no part. Returns the number of rows. Throws DbError.
 int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &options = DepreciationRunOptions::forAnnual());

@@ -168,7 +168,12 @@ void GridReader::stream(const QString &order, const std::function<bool(const QSq
 
 QSqlQuery GridReader::openStream(const QString &order)
 {
-    return m_db.exec(QStringLiteral("select *") + wrapped() + order, m_values);
+    return m_db.exec(streamStatement(order), m_values);
+}
+
+QString GridReader::streamStatement(const QString &order) const
+{
+    return QStringLiteral("select *") + wrapped() + order;
 }
 
 bool GridTotalsTask::run(GridReader::Totals *out, QString *error)

@@ -76,6 +76,8 @@ public:
     void stream(const QString &order, const std::function<bool(const QSqlRecord &)> &fn);
     // The same stream as a forward-only query the caller steps through.
     QSqlQuery openStream(const QString &order);
+    // The statement of that stream (its values are the reader's).
+    QString streamStatement(const QString &order) const;
 
     static constexpr int kStreamBatch = 5000;
 

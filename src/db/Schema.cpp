@@ -138,7 +138,8 @@ QList<TableDef> buildTables(int version)
     // the views tempZJtj and tempNDzjtj (workViewSql) join the asset's columns when read.
     // F_extended: 1 when the run shows the extended columns of the asset (address, state, user,
     // way of addition, amount). F_rate is written by the category analysis only. The year's total
-    // F_NDzj is the view's sum of F_1..F_12.
+    // F_NDzj is the view's sum of F_1..F_12. When the twelve months of a year are all alike
+    // (most assets), only F_1 is stored and the view repeats it.
     // The asset's F_ID is the key of the row (on SQLite the row id itself), so that the views find
     // the computed row of an asset without a further index.
     t << TableDef{QStringLiteral("tempZJcalc"),
@@ -571,13 +572,14 @@ QList<std::pair<QString, QString>> Schema::workViews(const Dialect &d)
                          "c.F_leijiZJ as F_leijiZJ, c.F_endZJ as F_endZJ, %2 as F_curZJvalue, c.F_rate as F_rate "
                          "from %3 as c join t_Assets as A on A.F_ID = c.F_mainID")
               .arg(nullLong, nullDouble, d.tempTableName(QStringLiteral("tempZJcalc")));
+    // A row whose twelve months are all alike stores January alone (F_2..F_12 null).
+    QStringList months{QStringLiteral("c.F_1")};
+    for (int i = 2; i <= 12; ++i)
+        months << QStringLiteral("coalesce(c.F_%1, c.F_1)").arg(i);
     QString year = QStringLiteral("select ") + asset + figures + useMonths;
     for (int i = 1; i <= 12; ++i)
-        year += QStringLiteral("c.F_%1 as F_%1, ").arg(i);
+        year += QStringLiteral("%1 as F_%2, ").arg(months.at(i - 1)).arg(i);
     // The year's total, added month by month from January as the computation adds it.
-    QStringList months;
-    for (int i = 1; i <= 12; ++i)
-        months << QStringLiteral("c.F_%1").arg(i);
     year += QStringLiteral("(%1) as F_NDzj from %2 as c join t_Assets as A on A.F_ID = c.F_mainID")
                 .arg(months.join(QStringLiteral(" + ")), d.tempTableName(QStringLiteral("tempNDcalc")));
     return {{QStringLiteral("tempZJtj"), month}, {QStringLiteral("tempNDzjtj"), year}};

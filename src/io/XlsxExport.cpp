@@ -16,7 +16,13 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -374,7 +380,107 @@ public:
         return writeText(row, col, text, numberFormat);
     }
 
+    // One cell of a block. Integers and reals in number columns and plain UTF-8 text are
+    // written straight away; every other case goes through writeCell with the QVariant of the
+    // value, so both paths follow the same rules.
+    lxw_error writeBlockCell(lxw_row_t row, lxw_col_t col, const ExportRowBlock &block,
+                             const ExportRowBlock::Cell &cell, lxw_format *numberFormat)
+    {
+        switch (cell.kind) {
+        case ExportRowBlock::Cell::Null:
+            return LXW_NO_ERROR;
+        case ExportRowBlock::Cell::Integer:
+            if (numberFormat)
+                return writeNumber(row, col, double(cell.integer), numberFormat);
+            return writeCell(row, col, QVariant(qlonglong(cell.integer)), nullptr);
+        case ExportRowBlock::Cell::Real:
+            if (numberFormat)
+                return writeNumber(row, col, cell.real, numberFormat);
+            return writeCell(row, col, QVariant(cell.real), nullptr);
+        case ExportRowBlock::Cell::Text:
+            return writeUtf8(row, col, block.text(cell), cell.size, numberFormat);
+        case ExportRowBlock::Cell::Value:
+            return writeCell(row, col, block.value(cell), numberFormat);
+        }
+        return LXW_NO_ERROR;
+    }
+
 private:
+    // NUL-terminated UTF-8 text. Text that trimming would not change, that does not begin
+    // with the empty date and that fits in a cell is written as it stands in a text column;
+    // in a number column only a plain yyyy-MM-dd date is taken here. The rest is converted.
+    lxw_error writeUtf8(lxw_row_t row, lxw_col_t col, const char *text, qsizetype size, lxw_format *numberFormat)
+    {
+        if (size == 0)
+            return LXW_NO_ERROR;
+        const qsizetype emptyDateSize = qsizetype(std::strlen(kEmptyDateText));
+        const bool plain = size <= kMaxCellText && !edgeIsSpace(text, size)
+                           && !(size >= emptyDateSize && std::memcmp(text, kEmptyDateText, size_t(emptyDateSize)) == 0);
+        if (plain) {
+            if (!numberFormat)
+                return worksheet_write_string(m_sheet, row, col, text, m_textFormat);
+            if (size == 10) {
+                const QDate date = plainDate(text);
+                if (date.isValid())
+                    return writeDate(row, col, DateValue{date});
+            }
+        }
+        return writeCell(row, col, QVariant(QString::fromUtf8(text, size)), numberFormat);
+    }
+
+    // yyyy-MM-dd in exactly ten ASCII characters; an invalid date otherwise.
+    static QDate plainDate(const char *t)
+    {
+        const auto digits = [t](int from, int count) {
+            int v = 0;
+            for (int i = from; i < from + count; ++i) {
+                if (t[i] < '0' || t[i] > '9')
+                    return -1;
+                v = v * 10 + (t[i] - '0');
+            }
+            return v;
+        };
+        if (t[4] != '-' || t[7] != '-')
+            return QDate();
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        if (y < 0 || m < 0 || d < 0)
+            return QDate();
+        return QDate(y, m, d);
+    }
+
+    // True when the first or the last character is one that QString::trimmed() removes, or
+    // when the ends are not well-formed UTF-8 (left to the conversion).
+    static bool edgeIsSpace(const char *text, qsizetype size)
+    {
+        const auto *u = reinterpret_cast<const unsigned char *>(text);
+        // The code point starting at `at`, which must end at `end`; false when malformed.
+        const auto decode = [u](qsizetype at, qsizetype end, char32_t *out) {
+            const unsigned char b = u[at];
+            const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+            if (extra < 0 || at + extra != end)
+                return false;
+            char32_t c = extra == 0 ? b : char32_t(b & (0x3F >> extra));
+            for (int i = 1; i <= extra; ++i) {
+                if ((u[at + i] & 0xC0) != 0x80)
+                    return false;
+                c = (c << 6) | (u[at + i] & 0x3F);
+            }
+            *out = c;
+            return true;
+        };
+        const auto firstLength = [](unsigned char b) {
+            return b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+        };
+        qsizetype lastStart = size - 1;
+        while (lastStart > 0 && size - lastStart < 4 && (u[lastStart] & 0xC0) == 0x80)
+            --lastStart;
+        char32_t first = 0, last = 0;
+        const qsizetype firstEnd = firstLength(u[0]) - 1;
+        if (firstEnd >= size || !decode(0, firstEnd, &first) || !decode(lastStart, size - 1, &last))
+            return true;
+        return QChar::isSpace(first) || QChar::isSpace(last);
+    }
+
     lxw_workbook *m_workbook;
     lxw_worksheet *m_sheet;
     lxw_format *m_textFormat;
@@ -438,9 +544,168 @@ QString sanitizeSheetName(const QString &name)
     return result;
 }
 
+// ---- Row blocks ------------------------------------------------------------------------
+
+void ExportRowBlock::reset(int columns)
+{
+    m_columns = qMax(0, columns);
+    clear();
+}
+
+void ExportRowBlock::clear()
+{
+    m_rows = 0;
+    m_inRow = 0;
+    m_cells.clear();
+    m_texts.clear();
+    m_values.clear();
+}
+
+void ExportRowBlock::add(const Cell &c)
+{
+    if (m_inRow >= m_columns)
+        return; // beyond the last column
+    m_cells.push_back(c);
+    ++m_inRow;
+}
+
+void ExportRowBlock::addUtf8(const char *text, qsizetype size)
+{
+    if (m_inRow >= m_columns)
+        return;
+    Cell c;
+    c.kind = Cell::Text;
+    c.offset = m_texts.size();
+    c.size = size;
+    m_texts.append(text, size);
+    m_texts.append('\0');
+    add(c);
+}
+
+void ExportRowBlock::addValue(const QVariant &v)
+{
+    if (m_inRow >= m_columns)
+        return;
+    Cell c;
+    c.kind = Cell::Value;
+    c.offset = m_values.size();
+    m_values.append(v);
+    add(c);
+}
+
+void ExportRowBlock::endRow()
+{
+    while (m_inRow < m_columns)
+        add(Cell{});
+    m_inRow = 0;
+    ++m_rows;
+}
+
+namespace {
+
+// The writing side of an export: blocks of rows go from the reading thread to the thread that
+// writes the workbook through a short queue, and come back empty to be filled again.
+class BlockQueue
+{
+public:
+    static constexpr int kBlocks = 4;
+
+    explicit BlockQueue(int columns)
+    {
+        for (int i = 0; i < kBlocks; ++i)
+            m_free.push_back(std::make_unique<ExportRowBlock>(columns));
+    }
+
+    // An empty block to fill; waits while every block is in the writer's hands.
+    std::unique_ptr<ExportRowBlock> takeFree(const std::function<void()> &whileWaiting)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_free.empty()) {
+            if (whileWaiting) {
+                lock.unlock();
+                whileWaiting();
+                lock.lock();
+                if (!m_free.empty())
+                    break;
+            }
+            m_changed.wait_for(lock, std::chrono::milliseconds(30));
+        }
+        auto block = std::move(m_free.front());
+        m_free.pop_front();
+        return block;
+    }
+    // A filled block for the writer; an empty pointer ends the rows.
+    void put(std::unique_ptr<ExportRowBlock> block)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!block)
+                m_ended = true;
+            else
+                m_full.push_back(std::move(block));
+        }
+        m_changed.notify_all();
+    }
+    // The next filled block, or an empty pointer when the rows have ended.
+    std::unique_ptr<ExportRowBlock> takeFull()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_full.empty() || m_ended; });
+        if (m_full.empty())
+            return nullptr;
+        auto block = std::move(m_full.front());
+        m_full.pop_front();
+        return block;
+    }
+    void giveBack(std::unique_ptr<ExportRowBlock> block)
+    {
+        block->clear();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_free.push_back(std::move(block));
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<ExportRowBlock>> m_free;
+    std::deque<std::unique_ptr<ExportRowBlock>> m_full;
+    bool m_ended = false;
+};
+
+constexpr int kBlockRows = 512;
+
+} // namespace
+
 XlsxExportResult exportXlsx(const QString &filePath, const QString &sheetName,
                             const QList<ExportColumn> &columns, const ExportRowSource &nextRow,
                             const ExportProgress &progress, const XlsxExportOptions &options)
+{
+    QVariantList row;
+    const auto source = [&](ExportRowBlock &block, int maxRows) {
+        for (int i = 0; i < maxRows; ++i) {
+            row.clear();
+            if (!nextRow || !nextRow(row))
+                return false;
+            const qsizetype n = qMin(row.size(), columns.size());
+            for (qsizetype c = 0; c < n; ++c) {
+                if (columns.at(c).visible)
+                    block.addValue(row.at(c));
+                else
+                    block.addNull();
+            }
+            block.endRow();
+        }
+        return true;
+    };
+    return exportXlsxBlocks(filePath, sheetName, columns, source, progress, options);
+}
+
+XlsxExportResult exportXlsxBlocks(const QString &filePath, const QString &sheetName,
+                                  const QList<ExportColumn> &columns, const ExportBlockSource &source,
+                                  const ExportProgress &progress, const XlsxExportOptions &options)
 {
     XlsxExportResult result;
     if (columns.size() > LXW_COL_MAX) {
@@ -510,49 +775,106 @@ XlsxExportResult exportXlsx(const QString &filePath, const QString &sheetName,
             error = writer.writeText(0, lxw_col_t(c), columns.at(c).caption, nullptr);
     }
 
-    QVariantList row;
-    lxw_row_t r = 1;
-    const int interval = qMax(1, options.progressInterval);
-    qint64 lastReported = -1;
-    while (!error) {
-        row.clear();
-        if (!nextRow || !nextRow(row))
-            break;
-        if (r >= LXW_ROW_MAX) {
-            lxw_workbook_free(workbook);
-            QFile::remove(tempPath);
-            result.rows = r - 1;
-            result.error = tr("数据行数超过电子表格的上限（%1 行）。").arg(LXW_ROW_MAX - 1);
-            return result;
-        }
-        const qsizetype n = qMin(row.size(), columns.size());
-        for (qsizetype c = 0; c < n && !error; ++c) {
-            if (visible[size_t(c)])
-                error = writer.writeCell(r, lxw_col_t(c), row.at(c), formats[size_t(c)]);
-        }
-        ++r;
-        const qint64 written = qint64(r) - 1;
-        if (progress && written % interval == 0) {
-            lastReported = written;
-            if (!progress(written)) {
-                result.cancelled = true;
-                break;
-            }
-        }
-    }
-    result.rows = qint64(r) - 1;
-    if (!error && !result.cancelled && progress && lastReported != result.rows && !progress(result.rows))
-        result.cancelled = true;
-
-    if (error || result.cancelled) {
+    if (error) {
         lxw_workbook_free(workbook);
         QFile::remove(tempPath);
-        if (error)
-            result.error = tr("写入电子表格失败：%1").arg(libraryError(error));
+        result.error = tr("写入电子表格失败：%1").arg(libraryError(error));
         return result;
     }
 
-    error = workbook_close(workbook);
+    // The workbook is written on a thread of its own from here on, the rows read here.
+    BlockQueue queue(int(columns.size()));
+    std::atomic<lxw_error> writeError{LXW_NO_ERROR};
+    std::atomic_bool finished{false};
+    std::atomic_bool keep{true}; // false: the rows are abandoned, the workbook is freed unwritten
+    lxw_error closeError = LXW_NO_ERROR;
+    std::thread writerThread([&] {
+        lxw_row_t r = 1;
+        while (auto block = queue.takeFull()) {
+            for (int i = 0; i < block->rows() && writeError == LXW_NO_ERROR; ++i, ++r) {
+                for (int c = 0; c < block->columns(); ++c) {
+                    if (!visible[size_t(c)])
+                        continue;
+                    const lxw_error e = writer.writeBlockCell(r, lxw_col_t(c), *block, block->cell(i, c),
+                                                              formats[size_t(c)]);
+                    if (e) {
+                        writeError = e;
+                        break;
+                    }
+                }
+            }
+            queue.giveBack(std::move(block));
+        }
+        if (writeError == LXW_NO_ERROR && keep)
+            closeError = workbook_close(workbook);
+        else
+            lxw_workbook_free(workbook);
+        finished = true;
+    });
+
+    const int interval = qMax(1, options.progressInterval);
+    qint64 produced = 0;
+    qint64 lastReported = -1;
+    bool tooMany = false;
+    bool more = true;
+    try {
+        while (more && writeError == LXW_NO_ERROR && !result.cancelled) {
+            std::unique_ptr<ExportRowBlock> block = queue.takeFree(options.whileWaiting);
+            // One row more than a sheet holds is read only to tell that there is one.
+            const int maxRows = int(qMin<qint64>(kBlockRows, qint64(LXW_ROW_MAX) - produced));
+            more = source && source(*block, maxRows);
+            const qint64 before = produced;
+            produced += block->rows();
+            if (produced > qint64(LXW_ROW_MAX) - 1) {
+                tooMany = true;
+                queue.giveBack(std::move(block));
+                break;
+            }
+            queue.put(std::move(block));
+            if (progress) {
+                for (qint64 at = (before / interval + 1) * interval; at <= produced; at += interval) {
+                    lastReported = at;
+                    if (!progress(at)) {
+                        result.cancelled = true;
+                        break;
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        // The source failed: the workbook is dropped before the failure goes on.
+        keep = false;
+        queue.put(nullptr);
+        writerThread.join();
+        QFile::remove(tempPath);
+        throw;
+    }
+    result.rows = tooMany ? qint64(LXW_ROW_MAX) - 1 : produced;
+    if (!tooMany && writeError == LXW_NO_ERROR && !result.cancelled && progress && lastReported != produced
+        && !progress(produced))
+        result.cancelled = true;
+    keep = !tooMany && !result.cancelled;
+    queue.put(nullptr);
+    while (!finished) {
+        if (options.whileWaiting)
+            options.whileWaiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.whileWaiting ? 20 : 2));
+    }
+    writerThread.join();
+
+    if (tooMany) {
+        QFile::remove(tempPath);
+        result.error = tr("数据行数超过电子表格的上限（%1 行）。").arg(LXW_ROW_MAX - 1);
+        return result;
+    }
+    if (writeError != LXW_NO_ERROR || result.cancelled) {
+        QFile::remove(tempPath);
+        if (writeError != LXW_NO_ERROR)
+            result.error = tr("写入电子表格失败：%1").arg(libraryError(writeError));
+        return result;
+    }
+
+    error = closeError;
     if (error) {
         QFile::remove(tempPath);
         result.error =

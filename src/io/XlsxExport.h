@@ -29,11 +29,13 @@
 //    (yyyy-MM-dd, optionally with a time) a date cell, as a spreadsheet does with
 //    typed text; any other text stays text.
 //  - Text longer than a cell can hold (32767 characters) is cut to that length.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 
 #include <functional>
+#include <vector>
 
 namespace toreval {
 
@@ -49,6 +51,57 @@ struct ExportColumn
 // included) and returns true, or returns false when there are no more rows.
 // Missing trailing values are blank cells; extra values are ignored.
 using ExportRowSource = std::function<bool(QVariantList &row)>;
+
+// Rows handed to the writer in one piece, for a source that reads its values typed (a
+// database's own integers, doubles and UTF-8 texts) instead of as QVariants. A row holds one
+// cell per column in column order (hidden columns included); endRow() leaves the cells not
+// added blank and drops those beyond the last column. Each kind of cell follows the rules
+// above exactly as the QVariant of that value would: an integer as a qint64, a real as a
+// double, UTF-8 text as its QString.
+class ExportRowBlock
+{
+public:
+    explicit ExportRowBlock(int columns = 0) { reset(columns); }
+    void reset(int columns);
+    void clear();
+
+    void addNull() { add(Cell{}); }
+    void addInteger(qint64 v) { add(Cell{Cell::Integer, v, 0, 0, 0}); }
+    void addReal(double v) { add(Cell{Cell::Real, 0, v, 0, 0}); }
+    void addUtf8(const char *text, qsizetype size);
+    void addValue(const QVariant &v);
+    void endRow();
+
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+
+    struct Cell
+    {
+        enum Kind : quint8 { Null, Integer, Real, Text, Value };
+        Kind kind = Null;
+        qint64 integer = 0;
+        double real = 0;
+        qsizetype offset = 0; // Text: bytes in texts() (NUL-terminated); Value: index in values()
+        qsizetype size = 0;
+    };
+    const Cell &cell(int row, int column) const { return m_cells[size_t(row) * size_t(m_columns) + size_t(column)]; }
+    const char *text(const Cell &c) const { return m_texts.constData() + c.offset; }
+    const QVariant &value(const Cell &c) const { return m_values.at(c.offset); }
+
+private:
+    void add(const Cell &c);
+
+    int m_columns = 0;
+    int m_rows = 0;
+    int m_inRow = 0; // cells added to the row being built
+    std::vector<Cell> m_cells;
+    QByteArray m_texts;
+    QVariantList m_values;
+};
+
+// Fills `block` (empty when called) with up to `maxRows` further rows and returns false when
+// there are no more rows (the rows added before returning false are written).
+using ExportBlockSource = std::function<bool(ExportRowBlock &block, int maxRows)>;
 
 // Told the number of data rows written so far, every `progressInterval` rows
 // and once at the end. Returning false cancels the export.
@@ -67,6 +120,9 @@ struct XlsxExportOptions
     Strings strings = Strings::Auto;
     qint64 expectedRows = -1; // number of rows the source will yield, -1 when unknown
     int progressInterval = 1000;
+    // Called every few dozen milliseconds while the caller waits for the writer (which runs on
+    // a thread of its own and compresses the file at the end), e.g. to keep a window painting.
+    std::function<void()> whileWaiting;
 };
 
 inline constexpr qint64 kSharedStringsCellLimit = 1000000;
@@ -83,10 +139,16 @@ struct XlsxExportResult
 // Writes the workbook to `filePath`. The file is first written under a
 // temporary name in the same folder and only then moved onto `filePath`, so a
 // failed or cancelled export never leaves a partial file nor destroys an
-// existing one.
+// existing one. The rows are read on the calling thread (the source and the
+// progress callback are only ever called there) while the workbook is written
+// on a thread of its own.
 XlsxExportResult exportXlsx(const QString &filePath, const QString &sheetName,
                             const QList<ExportColumn> &columns, const ExportRowSource &nextRow,
                             const ExportProgress &progress = {}, const XlsxExportOptions &options = {});
+// The same with rows read a block at a time.
+XlsxExportResult exportXlsxBlocks(const QString &filePath, const QString &sheetName,
+                                  const QList<ExportColumn> &columns, const ExportBlockSource &source,
+                                  const ExportProgress &progress = {}, const XlsxExportOptions &options = {});
 
 // A worksheet name a spreadsheet accepts: each of [ ] : * ? / \ becomes "_",
 // apostrophes at either end are dropped, the name is cut to 31 characters, the

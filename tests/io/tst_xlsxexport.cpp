@@ -17,6 +17,8 @@
 #include <orcus/zip_archive_stream.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -387,6 +389,7 @@ class TestXlsxExport : public QObject
 private slots:
     void writesGridLayoutAndCellKinds_data();
     void writesGridLayoutAndCellKinds();
+    void typedBlocksWriteWhatTheirValuesWould();
     void sharedStringsUnlessTheSheetIsLarge();
     void emptyDatasetGivesTitleRowOnly();
     void progressIsReportedAndCancelKeepsTheOldFile();
@@ -508,6 +511,129 @@ void TestXlsxExport::writesGridLayoutAndCellKinds()
     expectBlank(3, 4);
     expectBlank(4, 6);
     expectText(3, 6, "x");
+}
+
+// Rows handed over typed (a database's integers, doubles and UTF-8 texts, as the grid export
+// reads SQLite) give the very cells the same values give as QVariants: every value in a text
+// column and in two number columns, in both string modes.
+void TestXlsxExport::typedBlocksWriteWhatTheirValuesWould()
+{
+    struct Typed
+    {
+        enum Kind { Null, Integer, Real, Text } kind;
+        qint64 i = 0;
+        double d = 0;
+        QByteArray utf8;
+        QVariant variant() const
+        {
+            switch (kind) {
+            case Integer:
+                return qlonglong(i);
+            case Real:
+                return d;
+            case Text:
+                return QString::fromUtf8(utf8);
+            default:
+                return QVariant();
+            }
+        }
+    };
+    const auto text = [](const QString &t) { return Typed{Typed::Text, 0, 0, t.toUtf8()}; };
+    QString longText = "abc"; // the cut at 32767 would split a surrogate pair
+    while (longText.size() < 33000)
+        longText += QString::fromUtf8("长文本😀x");
+    const QList<Typed> values{
+        {Typed::Null},
+        {Typed::Integer, 7},
+        {Typed::Integer, -123456789012},
+        {Typed::Real, 0, 2.5},
+        {Typed::Real, 0, 1.0 / 3.0},
+        {Typed::Real, 0, -0.0},
+        {Typed::Real, 0, std::numeric_limits<double>::infinity()},
+        text(""),
+        text("A001"),
+        text("  padded  "),
+        text(QString::fromUtf8("\u3000全角空格")),
+        text(QString::fromUtf8("尾随\u3000")),
+        text(QString::fromUtf8("\u00a0nbsp")),
+        text("tab\there"),
+        text("<&> \"quoted\" 'single'"),
+        text(QString::fromUtf8("é😀")),
+        text("1900-08-14"),
+        text("1900-08-14 00:00:00"),
+        text("1900-08-14x"),
+        text("2024-06-30"),
+        text("2024-02-30"),
+        text("2024-06-30 08:30"),
+        text("0024-06-30"),
+        text("12.5"),
+        text(" 12.5"),
+        text("1e3"),
+        text(longText),
+    };
+    const QList<ExportColumn> columns{
+        {"文本", true, "", false}, {"数量", true, "0.##", false}, {"隐藏", false, "0.##", false},
+        {"金额", true, "￥,0.00", false}};
+
+    for (const auto mode : {XlsxExportOptions::Strings::Inline, XlsxExportOptions::Strings::Shared}) {
+        QTemporaryDir dir;
+        XlsxExportOptions options;
+        options.strings = mode;
+        QList<QVariantList> variantRows;
+        for (const Typed &v : values)
+            variantRows.append({v.variant(), v.variant(), v.variant(), v.variant()});
+        const XlsxExportResult byVariant =
+            exportXlsx(dir.filePath("variants.xlsx"), "s", columns, rowsOf(variantRows), {}, options);
+        QVERIFY2(byVariant.ok, qPrintable(byVariant.error));
+
+        qsizetype next = 0;
+        const auto source = [&](ExportRowBlock &block, int maxRows) {
+            for (int r = 0; r < maxRows && next < values.size(); ++r, ++next) {
+                const Typed &v = values.at(next);
+                for (int c = 0; c < 4; ++c) {
+                    switch (v.kind) {
+                    case Typed::Null:
+                        block.addNull();
+                        break;
+                    case Typed::Integer:
+                        block.addInteger(v.i);
+                        break;
+                    case Typed::Real:
+                        block.addReal(v.d);
+                        break;
+                    case Typed::Text:
+                        block.addUtf8(v.utf8.constData(), v.utf8.size());
+                        break;
+                    }
+                }
+                block.endRow();
+            }
+            return next < values.size();
+        };
+        const XlsxExportResult byBlock =
+            exportXlsxBlocks(dir.filePath("typed.xlsx"), "s", columns, source, {}, options);
+        QVERIFY2(byBlock.ok, qPrintable(byBlock.error));
+        QCOMPARE(byBlock.rows, qint64(values.size()));
+
+        const bool inlineStrings = mode == XlsxExportOptions::Strings::Inline;
+        const Book expected = readBook(dir.filePath("variants.xlsx"), inlineStrings);
+        const Book actual = readBook(dir.filePath("typed.xlsx"), inlineStrings);
+        QCOMPARE(actual.positions(), expected.positions());
+        for (const auto &pos : expected.positions()) {
+            const Cell &e = *expected.cell(pos.first, pos.second);
+            const Cell &a = *actual.cell(pos.first, pos.second);
+            const QString where = QStringLiteral("row %1 column %2").arg(pos.first).arg(pos.second);
+            QVERIFY2(a.type == e.type, qPrintable(where));
+            QVERIFY2(a.text == e.text, qPrintable(where + ": " + a.text.left(40) + " / " + e.text.left(40)));
+            QVERIFY2(a.number == e.number || (std::isnan(a.number) && std::isnan(e.number)), qPrintable(where));
+            QVERIFY2(actual.formatOf(a) == expected.formatOf(e), qPrintable(where));
+        }
+        // Not vacuous: padded text kept, date text a date in a number column, the empty date blank.
+        QCOMPARE(actual.cell(10, 0)->text, QString("  padded  "));
+        QCOMPARE(actual.cell(20, 1)->number, serial(QDate(2024, 6, 30)));
+        QVERIFY(!actual.cell(17, 0) && !actual.cell(17, 1));
+        QCOMPARE(actual.cell(27, 0)->text.size(), 32767 - 1); // cut before a pair it would split
+    }
 }
 
 void TestXlsxExport::sharedStringsUnlessTheSheetIsLarge()

@@ -14,6 +14,7 @@
 //       m 172 > 60, fully depreciated: 0, 4750, 250; no annual figures at all.
 #include "TestSupport.h"
 
+#include "db/Database.h"
 #include "db/Schema.h"
 
 #include <QFile>
@@ -133,6 +134,7 @@ private slots:
     void unopenableDatabase();
     void depreciationCsv();
     void annualCsv();
+    void aFailedRunLeavesNoCsv();
 };
 
 void TestCli::initTestCase()
@@ -313,6 +315,70 @@ void TestCli::annualCsv()
     QVERIFY(lines(r.out).at(2).endsWith(",1320"));
     QVERIFY(lines(r.out).at(5).endsWith(",80000"));
     QVERIFY(lines(r.out).at(6).endsWith(",500"));
+}
+
+// A run that fails after much of its CSV has been computed hands none of it on: not to the
+// standard output, not to an --output file, which keeps its old content. The register is an
+// SQLite file whose code index still lists 100 assets deleted from the table (the file's quick
+// check does not look at that): the code-order read fails when it reaches them, after some
+// 18,000 rows, well past the first megabyte of CSV.
+void TestCli::aFailedRunLeavesNoCsv()
+{
+    if (engineIsPostgres())
+        QSKIP("the damage is made in an SQLite file");
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    t.db().exec("insert into t_Assets(F_code, F_name, F_type, F_useDept, F_begDate, F_OriginValue, F_EndValue, "
+                "F_Method, F_UseYears, F_delFlag) "
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+                "select printf('K%05d', i), '资产' || i, '\\\\办公设备', '设备科', '2022-03-15', 10000 + i, 100, "
+                "'平均年限法', 5, 0 from n");
+    QTemporaryDir dir;
+    const QString target = dir.filePath("annual.csv");
+
+    // Healthy: --output holds exactly what the standard output gets.
+    CliRun whole = runCli(targetOf(t) << "annual" << "--year" << "2024");
+    QCOMPARE(whole.exitCode, 0);
+    QCOMPARE(lines(whole.out).size(), 20001);
+    CliRun r = runCli(targetOf(t) << "annual" << "--year" << "2024" << "--output" << target);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.isEmpty());
+    QFile written(target);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(written.readAll()), whole.out);
+    written.close();
+
+    // Break the code index: it stops following deletes while 100 assets go, then comes back.
+    const auto onFile = [&](const QStringList &statements) {
+        QString error;
+        std::unique_ptr<Database> db = Database::open(ConnectionSpec::sqlite(t.spec().file), &error);
+        QVERIFY2(db, qPrintable(error));
+        for (const QString &sql : statements)
+            db->exec(sql);
+    };
+    onFile({"pragma writable_schema = on",
+            "update sqlite_schema set sql = 'CREATE INDEX ix_assets_code on t_Assets(F_code) where 0' "
+            "where name = 'ix_assets_code'"});
+    onFile({"delete from t_Assets where F_code between 'K18001' and 'K18100'"});
+    onFile({"pragma writable_schema = on",
+            "update sqlite_schema set sql = 'CREATE INDEX ix_assets_code on t_Assets(F_code)' "
+            "where name = 'ix_assets_code'"});
+
+    const QStringList runs[] = {{"annual", "--year", "2024"}, {"depreciation", "--month", "2024-05"}};
+    for (const QStringList &run : runs) {
+        r = runCli(targetOf(t) + run);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.isEmpty(), qPrintable(QString::number(r.out.size()) + " bytes of CSV written"));
+        QVERIFY2(r.err.contains("failed: ") && r.err.contains("malformed"), qPrintable(r.err));
+
+        r = runCli(targetOf(t) + run + QStringList{"--output", target});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("malformed"), qPrintable(r.err));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), whole.out); // the old file, untouched
+        written.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"annual.csv"});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

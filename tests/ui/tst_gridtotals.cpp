@@ -6,11 +6,13 @@
 // result reads one ordered stream.
 #include "TestSupport.h"
 
+#include "ui/common/DataGrid.h"
 #include "ui/common/GridColumn.h"
 #include "ui/common/GridModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 using namespace toreval;
@@ -103,6 +105,52 @@ private slots:
         m.close();
         QTest::qWait(300);
         QCOMPARE(m.rowCount(), 0);
+    }
+
+    // A jump far down (End, or the scroll bar dragged to the bottom) is read off the GUI thread
+    // as well: the rows show empty until the page arrives, and the grid tells its new current
+    // row only once that row is there. No page is read on the GUI thread for it.
+    void aFarJumpIsReadOffTheGuiThread()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        DataGrid grid;
+        grid.setColumns({GridColumn(QStringLiteral("F_ID"), QStringLiteral("序号")), sumColumn()});
+        GridModel &m = *grid.model();
+        m.setTotalsInBackground(true);
+        QAbstractItemModelTester tester(&m);
+        QVERIFY(grid.open(t.db(), numbers(100000), {}));
+        QVERIFY(m.waitForTotals());
+        QCOMPARE(m.rowCount(), 100000);
+        QTRY_VERIFY(m.rowReady(GridModel::kPageSize)); // the page after the first, read ahead
+        const int pagesBefore = m.pagesFetched();
+
+        QSignalSpy current(&grid, &DataGrid::currentRowChanged);
+        const int last = 99999;
+        grid.view()->setCurrentIndex(m.index(last, 0)); // what End does
+        QVERIFY(!m.rowReady(last));
+        QCOMPARE(current.count(), 0);
+        QCOMPARE(m.index(last, 0).data().toString(), QString()); // an empty row for now
+        QCOMPARE(m.index(last, 1).data().toString(), QString());
+        QTRY_COMPARE(m.index(last, 0).data().toString(), QStringLiteral("100000"));
+        QCOMPARE(m.index(last, 1).data().toString(), QStringLiteral("200000"));
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(current.at(0).at(0).toInt(), last);
+        QCOMPARE(grid.currentRow(), last);
+        // The page before it follows off the GUI thread too.
+        QTRY_VERIFY(m.rowReady(last - GridModel::kPageSize));
+        QCOMPARE(m.index(last - GridModel::kPageSize, 0).data().toString(), QString::number(last + 1 - GridModel::kPageSize));
+        QCOMPARE(m.pagesFetched(), pagesBefore);
+
+        // The scroll bar dragged to the middle: painting asks for rows there, and gets them
+        // from the reader thread.
+        const int middle = 50000;
+        QCOMPARE(m.index(middle, 0).data().toString(), QString());
+        QTRY_COMPARE(m.index(middle, 0).data().toString(), QString::number(middle + 1));
+        QCOMPARE(m.pagesFetched(), pagesBefore);
+        // A program that asks for a value still gets it at once.
+        QCOMPARE(m.value(70000, QStringLiteral("F_ID")).toInt(), 70001);
+        QCOMPARE(m.pagesFetched(), pagesBefore + 1);
     }
 
     void wholeResultIsOneOrderedStream()

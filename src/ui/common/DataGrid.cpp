@@ -130,9 +130,29 @@ DataGrid::DataGrid(QWidget *parent) : QFrame(parent)
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (current.row() != previous.row())
-                    emit currentRowChanged(current.isValid() ? current.row() : -1);
+                if (current.row() == previous.row())
+                    return;
+                const int row = current.isValid() ? current.row() : -1;
+                if (row >= 0 && !m_model->rowReady(row)) {
+                    // A jump far down: the row's page is read off the GUI thread, and the
+                    // row is told once it is here.
+                    m_waitingRow = row;
+                    m_model->requestRow(row);
+                    return;
+                }
+                m_waitingRow = -1;
+                emit currentRowChanged(row);
             });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (m_waitingRow < topLeft.row() || m_waitingRow > bottomRight.row())
+                    return;
+                const int row = m_waitingRow;
+                m_waitingRow = -1;
+                if (currentRow() == row)
+                    emit currentRowChanged(row);
+            });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_waitingRow = -1; });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             emit rowDoubleClicked(index.row());

@@ -167,6 +167,7 @@ private:
     int firstVisibleLogical() const;
 
     GridModel *m_model;
+    int m_waitingRow = -1; // the current row, told once its page has been read
     GridTableView *m_view;
     GridHeaderView *m_header;
     GridFooter *m_footer;

@@ -107,6 +107,7 @@ void GridModel::dropPages()
 {
     m_pages.clear();
     m_fetching.clear();
+    m_wanted.clear();
     ++m_pageGeneration;
 }
 
@@ -159,11 +160,25 @@ void GridModel::pageArrived(int index, quint64 generation, bool ok, const QVecto
     if (generation != m_pageGeneration)
         return; // read for a statement or order the grid no longer shows
     m_fetching.remove(index);
-    if (!ok || m_pages.contains(index))
+    const bool wanted = m_wanted.remove(index);
+    if (m_pages.contains(index))
         return;
-    storePage(index, rows);
+    qsizetype count = rows.size();
+    if (ok) {
+        storePage(index, rows);
+    } else if (wanted) {
+        // The view waits for it: read here, once, so that a failure is reported.
+        const Page *p = page(index);
+        count = p ? p->rows.size() : 0;
+    } else {
+        return; // read ahead only: the view reads it when it gets there
+    }
+    if (wanted) {
+        fetchAhead(index + 1);
+        fetchAhead(index - 1);
+    }
     const int first = index * kPageSize;
-    const int last = std::min<qint64>(m_rowCount, qint64(first) + rows.size()) - 1;
+    const int last = std::min<qint64>(m_rowCount, qint64(first) + count) - 1;
     if (first <= last && !m_columns.isEmpty())
         emit dataChanged(this->index(first, 0), this->index(last, int(m_columns.size()) - 1));
 }
@@ -614,6 +629,45 @@ const GridModel::Page &GridModel::storePage(int index, QVector<QVector<QVariant>
     return m_pages.insert(index, std::move(p)).value();
 }
 
+const GridModel::Page *GridModel::shownPage(int index) const
+{
+    if (!m_totalsInBackground || !m_db)
+        return page(index);
+    auto it = m_pages.find(index);
+    if (it == m_pages.end()) {
+        // Far from the pages in hand (a jump to the end, the scroll bar dragged): read off the
+        // GUI thread; the rows show empty until the page arrives.
+        m_wanted.insert(index);
+        fetchAhead(index);
+        return nullptr;
+    }
+    it->lastUse = ++m_useCounter;
+    const Page *p = &it.value();
+    fetchAhead(index + 1);
+    fetchAhead(index - 1);
+    return p;
+}
+
+const QVector<QVariant> *GridModel::shownRowValues(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return nullptr;
+    const Page *p = shownPage(row / kPageSize);
+    const int r = row % kPageSize;
+    return p && r < p->rows.size() ? &p->rows.at(r) : nullptr;
+}
+
+bool GridModel::rowReady(int row) const
+{
+    return !m_totalsInBackground || !m_db || row < 0 || row >= m_rowCount || m_pages.contains(row / kPageSize);
+}
+
+void GridModel::requestRow(int row) const
+{
+    if (!rowReady(row))
+        shownPage(row / kPageSize);
+}
+
 const QVector<QVariant> *GridModel::rowValues(int row) const
 {
     if (row < 0 || row >= m_rowCount)
@@ -781,6 +835,11 @@ bool GridModel::openRowStream(QSqlQuery *query, QString *error) const
     }
 }
 
+QString GridModel::rowStreamStatement() const
+{
+    return m_db ? rowReader().streamStatement(orderClause()) : QString();
+}
+
 bool GridModel::forEachRow(const std::function<bool(const QSqlRecord &)> &fn, QString *error) const
 {
     if (!m_db)
@@ -813,22 +872,37 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rowCount || index.column() >= m_columns.size())
         return QVariant();
     const int column = index.column();
+    // What the view shows never waits for a page read elsewhere (an empty row until it comes).
+    const auto shown = [&]() -> QVariant {
+        const int f = m_columnField.value(column, -1);
+        const QVector<QVariant> *r = f < 0 ? nullptr : shownRowValues(index.row());
+        return r && f < r->size() ? r->at(f) : QVariant();
+    };
+    const auto shownColors = [&]() {
+        if (!m_colorHook)
+            return GridRowColors();
+        const Page *p = shownPage(index.row() / kPageSize);
+        const int r = index.row() % kPageSize;
+        return (p && r < p->colors.size()) ? p->colors.at(r) : GridRowColors();
+    };
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(index.row(), column);
+        if (m_columnField.value(column, -1) < 0)
+            return QString();
+        return gridcell::displayText(shown(), m_columns.at(column).displayFormat);
     case Qt::TextAlignmentRole: {
         const GridColumn &c = m_columns.at(column);
         bool numeric = false;
         if (c.alignment == GridColumn::AlignAuto)
-            numeric = gridcell::isNumeric(value(index.row(), m_columnField.value(column, -1)));
+            numeric = gridcell::isNumeric(shown());
         return QVariant::fromValue(int(gridcell::alignmentFlags(c.alignment, numeric)));
     }
     case Qt::ForegroundRole: {
-        const QColor c = rowColors(index.row()).foreground;
+        const QColor c = shownColors().foreground;
         return c.isValid() ? QVariant(QBrush(c)) : QVariant();
     }
     case Qt::BackgroundRole: {
-        const QColor c = rowColors(index.row()).background;
+        const QColor c = shownColors().background;
         return c.isValid() ? QVariant(QBrush(c)) : QVariant();
     }
     case Qt::UserRole:

@@ -113,10 +113,21 @@ public:
     // The rows in the current order as one forward-only query (fields as
     // fieldRecord()), for a pass over the whole result. False when it failed.
     bool openRowStream(QSqlQuery *query, QString *error = nullptr) const;
+    // The statement of that stream (bound values: statementValues()), for a reader that
+    // steps through it itself; empty when closed.
+    QString rowStreamStatement() const;
 
     void setRowColorHook(GridRowColorHook hook);
     GridRowColors rowColors(int row) const;
     GridRowColors rowColors(const QSqlRecord &record) const;
+
+    // ---- rows for the view. With counting later on, a page the view asks for that is not in
+    // hand is read off the GUI thread (as the pages beside the one shown are read ahead): its
+    // rows show empty until it arrives (dataChanged). value() and record() still read at once.
+    // True when the row's values are in hand, or are read at once anyway.
+    bool rowReady(int row) const;
+    // Asks for the row's page off the GUI thread (nothing when it is in hand).
+    void requestRow(int row) const;
 
     // Pages read since the last open, refresh or sort; pages held now.
     int pagesFetched() const { return m_pagesFetched; }
@@ -156,6 +167,8 @@ private:
     void computeSums();
     void mapColumns();
     const QVector<QVariant> *rowValues(int row) const;
+    const QVector<QVariant> *shownRowValues(int row) const;
+    const Page *shownPage(int index) const;
     const Page *page(int index) const;
     const Page &storePage(int index, QVector<QVector<QVariant>> rows) const;
     void dropPages();
@@ -194,6 +207,7 @@ private:
     QObject *m_fetchContext = nullptr; // lives on m_fetchThread
     std::shared_ptr<std::unique_ptr<Database>> m_fetchDb; // used on m_fetchThread only
     mutable QSet<int> m_fetching;
+    mutable QSet<int> m_wanted; // pages the view waits for (their neighbours follow them)
     quint64 m_pageGeneration = 0;
 
     mutable QHash<int, Page> m_pages;

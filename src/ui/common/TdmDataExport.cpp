@@ -7,6 +7,9 @@
 #include "GridModel.h"
 #include "MessageService.h"
 #include "core/AppPaths.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/SqliteNative.h"
 #include "io/Opener.h"
 #include "io/XlsxExport.h"
 
@@ -16,7 +19,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <cmath>
 
@@ -88,6 +94,78 @@ bool isNumber(const QVariant &v)
         return false;
     }
 }
+// SQLite: the stream's statement stepped here, its values handed over as the database holds
+// them (integers, doubles, UTF-8 texts), without a QVariant for each cell.
+XlsxExportResult exportSqliteRows(sqlite3 *handle, const GridModel *model, const QList<int> &fieldOfColumn,
+                                  qint64 total, const QString &file, const QString &sheet,
+                                  const QList<ExportColumn> &columns, const ExportProgress &progress,
+                                  const XlsxExportOptions &options)
+{
+    SqliteStatement statement(handle, model->rowStreamStatement());
+    const QVariantList values = model->statementValues();
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i + 1, values.at(i));
+    qint64 row = 0;
+    const auto source = [&](ExportRowBlock &block, int maxRows) {
+        sqlite3_stmt *s = statement.get();
+        for (int i = 0; i < maxRows; ++i) {
+            if (row >= total || !statement.step())
+                return false;
+            for (const int f : fieldOfColumn) {
+                switch (f < 0 ? SQLITE_NULL : sqlite3_column_type(s, f)) {
+                case SQLITE_INTEGER:
+                    block.addInteger(sqlite3_column_int64(s, f));
+                    break;
+                case SQLITE_FLOAT:
+                    block.addReal(sqlite3_column_double(s, f));
+                    break;
+                case SQLITE_TEXT:
+                    block.addUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, f)), sqlite3_column_bytes(s, f));
+                    break;
+                case SQLITE_BLOB:
+                    block.addValue(QByteArray(static_cast<const char *>(sqlite3_column_blob(s, f)),
+                                              sqlite3_column_bytes(s, f)));
+                    break;
+                default:
+                    block.addNull();
+                }
+            }
+            block.endRow();
+            ++row;
+        }
+        return true;
+    };
+    return exportXlsxBlocks(file, sheet, columns, source, progress, options);
+}
+
+// Any other engine: the stream as a forward-only query. A failure while stepping is reported,
+// not taken for the end of the rows.
+XlsxExportResult exportQueryRows(const GridModel *model, const QList<int> &fieldOfColumn, qint64 total,
+                                 const QString &file, const QString &sheet, const QList<ExportColumn> &columns,
+                                 const ExportProgress &progress, const XlsxExportOptions &options)
+{
+    QSqlQuery stream;
+    QString streamError;
+    if (total > 0 && !model->openRowStream(&stream, &streamError))
+        throw DbError(streamError);
+    qint64 row = 0;
+    auto next = [&](QVariantList &values) {
+        if (row >= total)
+            return false;
+        if (!stream.next()) {
+            if (stream.lastError().isValid())
+                throw DbError(stream.lastError().text());
+            return false;
+        }
+        values.reserve(fieldOfColumn.size());
+        for (const int f : fieldOfColumn)
+            values << (f >= 0 ? stream.value(f) : QVariant());
+        ++row;
+        return true;
+    };
+    return exportXlsx(file, sheet, columns, next, progress, options);
+}
+
 } // namespace
 
 void TdmData::ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool visible)
@@ -156,27 +234,9 @@ void TdmData::ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool v
         progress->setMinimumDuration(300);
     }
     // The rows as one ordered stream, never page by page.
-    QSqlQuery stream;
-    QString streamError;
-    if (total > 0 && !grid->model()->openRowStream(&stream, &streamError)) {
-        delete progress;
-        ShowMess(tr("导出电子表格失败：%1").arg(streamError), MsgError);
-        return;
-    }
     QList<int> fieldOfColumn;
     for (const GridColumn &c : gridColumns)
         fieldOfColumn << (c.visible ? grid->model()->fieldIndex(c.fieldName) : -1);
-    qint64 row = 0;
-    auto next = [&](QVariantList &values) {
-        if (row >= total || !stream.next())
-            return false;
-        values.clear();
-        values.reserve(gridColumns.size());
-        for (int f : std::as_const(fieldOfColumn))
-            values << (f >= 0 ? stream.value(f) : QVariant());
-        ++row;
-        return true;
-    };
     auto onProgress = [&](qint64 written) {
         if (!progress)
             return true;
@@ -186,7 +246,21 @@ void TdmData::ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool v
     };
     XlsxExportOptions options;
     options.expectedRows = total;
-    const XlsxExportResult result = exportXlsx(file, base, columns, next, onProgress, options);
+    if (progress)
+        options.whileWaiting = [] { QCoreApplication::processEvents(); };
+    XlsxExportResult result;
+    try {
+        Database *db = grid->model()->database();
+        if (sqlite3 *handle = total > 0 && db ? sqliteHandle(*db) : nullptr)
+            result = exportSqliteRows(handle, grid->model(), fieldOfColumn, total, file, base, columns, onProgress,
+                                      options);
+        else
+            result = exportQueryRows(grid->model(), fieldOfColumn, total, file, base, columns, onProgress, options);
+    } catch (const DbError &e) {
+        delete progress;
+        ShowMess(tr("导出电子表格失败：%1").arg(e.text()), MsgError);
+        return;
+    }
     delete progress;
     if (result.cancelled)
         return;
