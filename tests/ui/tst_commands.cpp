@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "core/AppPaths.h"
+#include "ui/about/DesktopTools.h"
 #include "ui/app/CommandSetup.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/LoginState.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -39,6 +41,7 @@ private slots:
     void advancedSearchListsWhatTheDialogSelects();
     void categoryCommandReloadsTheTree();
     void reloginOpensTheLoginInChangeMode();
+    void helpPagesOpenWithoutADesktopBrowser();
 
 private:
     // Runs the command and returns the class of the modal window it opened
@@ -229,3 +232,55 @@ void TestCommands::reloginOpensTheLoginInChangeMode()
 
 QTEST_MAIN(TestCommands)
 #include "tst_commands.moc"
+
+namespace {
+QStringList g_openedUrls;
+bool refuseToOpen(const QString &url)
+{
+    g_openedUrls << url;
+    return false;
+}
+} // namespace
+
+void TestCommands::helpPagesOpenWithoutADesktopBrowser()
+{
+    // The desktop has no program for web pages: every help entry still shows its page,
+    // in the program's own help window, and no warning appears.
+    DesktopTools::setUrlOpener(&refuseToOpen);
+    struct Case { const char *action; const char *expected; };
+    const Case cases[] = {
+        {"miHelpFile", "资产台账"},
+        {"miFaq", "登录后资产列表是空的？"},
+        {"miReadme", "toreval-cli"},
+    };
+    for (const Case &c : cases) {
+        g_openedUrls.clear();
+        auto *action = m_main->findChild<QAction *>(QLatin1String(c.action));
+        QVERIFY2(action, c.action);
+        action->trigger();
+        QCOMPARE(g_openedUrls.size(), 1);
+        QVERIFY(g_openedUrls.first().startsWith(QStringLiteral("file://")));
+        QTextBrowser *browser = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if ((browser = w->findChild<QTextBrowser *>(QStringLiteral("HelpBrowser"))))
+                break;
+        QVERIFY2(browser, c.action);
+        QVERIFY2(browser->toPlainText().contains(QString::fromUtf8(c.expected)), c.action);
+        QCOMPARE(browser->window()->windowTitle(), QStringLiteral("帮助"));
+        QVERIFY(browser->window()->isVisible());
+    }
+    // The FAQ entry names its section, and the window is reused, not stacked.
+    g_openedUrls.clear();
+    m_main->findChild<QAction *>(QStringLiteral("miFaq"))->trigger();
+    QVERIFY(g_openedUrls.first().endsWith(QStringLiteral("help.html#faq")));
+    int windows = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("HelpWindow") && w->isVisible())
+            ++windows;
+    QCOMPARE(windows, 1);
+    QVERIFY(m_msg->messages.isEmpty());
+    DesktopTools::setUrlOpener(nullptr);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("HelpWindow"))
+            w->close();
+}

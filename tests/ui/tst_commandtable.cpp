@@ -227,8 +227,7 @@ void TestCommandTable::everyPlacedCommandHasAHandlerAndItsRight()
         QVERIFY2(a->isVisible() == mayRun, qPrintable(a->objectName()));
     }
     QVERIFY(placed > 80);
-    // Only 常见问题 has no function.
-    QCOMPARE(withoutHandler, QStringList{"miFaq"});
+    QCOMPARE(withoutHandler, QStringList());
     // A hidden command does not run from its key either.
     m_env->msg->clear();
     QVERIFY(!main->runCommand(202));

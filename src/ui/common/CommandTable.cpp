@@ -156,11 +156,11 @@ QList<Command> buildTable()
          .places = {{P::ToolsMenu, 11}}},
         {.no = TextEditor, .caption = "笔记本", .objectName = "miNotepad", .handler = H::TextEditor,
          .places = {{P::ToolsMenu, 12}}},
-        // 帮助 (常见问题 has no function)
+        // 帮助
         {.no = HelpFile, .caption = "帮助文件", .objectName = "miHelpFile", .handler = H::HelpFile,
          .places = {{P::HelpMenu, 11}},
          .keys = {{QKeySequence(QKeySequence::HelpContents), KeyScope::Action, nullptr}}},
-        {.no = Faq, .caption = "常见问题", .objectName = "miFaq", .places = {{P::HelpMenu, 12}}},
+        {.no = Faq, .caption = "常见问题", .objectName = "miFaq", .handler = H::Faq, .places = {{P::HelpMenu, 12}}},
         {.no = Readme, .caption = "自述文件", .objectName = "miReadme", .handler = H::Readme,
          .places = {{P::HelpMenu, 21}}},
         {.no = WhatsNew, .caption = "最新功能", .objectName = "miWhatsNew", .handler = H::WhatsNew,

@@ -55,7 +55,7 @@ enum class Place : quint8 {
 
 // What runs a command.
 enum class Handler : quint8 {
-    None,       // nothing (a command no menu or key reaches, or a menu item without a function)
+    None,       // nothing (a command of the rights catalogue that no menu or key reaches)
     Window,     // a window of another part of the program, bound to the number at start
     RecordPane, // the current record tab (or a window bound to number * 10 + tab)
     DeleteAsset,
@@ -77,6 +77,7 @@ enum class Handler : quint8 {
     Calculator,
     TextEditor,
     HelpFile,
+    Faq, // the section of common questions of the help page
     Readme,
     WhatsNew,
     About,

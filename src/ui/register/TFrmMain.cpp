@@ -694,6 +694,9 @@ void TFrmMain::runHandler(const CommandTable::Command &command)
     case H::HelpFile:
         DesktopTools::openHelpPage(QStringLiteral("help"));
         break;
+    case H::Faq:
+        DesktopTools::openHelpPage(QStringLiteral("help"), QStringLiteral("faq"));
+        break;
     case H::Readme:
         DesktopTools::openHelpPage(QStringLiteral("readme"));
         break;

@@ -341,7 +341,7 @@ TfrmReportPreview::TfrmReportPreview(ReportEngine &engine, const QString &captio
     updateZoomBox();
     if (const QScreen *screen = QApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
-        resize(qMin(1000, avail.width() * 9 / 10), qMin(900, avail.height() * 9 / 10));
+        resize(qMin(1200, avail.width() * 9 / 10), qMin(900, avail.height() * 9 / 10));
     } else {
         resize(1000, 800);
     }
@@ -456,7 +456,8 @@ void TfrmReportPreview::buildUi()
     edtFind->setObjectName(QStringLiteral("edtFind"));
     edtFind->setClearButtonEnabled(true);
     edtFind->setPlaceholderText(tr("输入要查找的文字"));
-    edtFind->setMaximumWidth(180);
+    edtFind->setMinimumWidth(150);
+    edtFind->setMaximumWidth(220);
     m_toolBar->addWidget(edtFind);
     findLabel->setBuddy(edtFind);
     actFind = m_toolBar->addAction(icon(QStyle::SP_FileDialogContentsView), tr("查找下一个"));
