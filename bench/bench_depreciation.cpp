@@ -17,7 +17,7 @@
 // be shared: CPU time is the steadier figure; on PostgreSQL the server's time is not in this
 // process's CPU time, so compare wall times there) and the ratios a/b, b/c and e/b.
 //
-//   bench_depreciation [--sizes 100000,1000000] [--repeat 3] [--dir DIR] [--pg CONNINFO]
+//   bench_depreciation [--sizes 100000,1000000] [--repeat 3] [--dir DIR] [--pg CONNINFO] [--pg-only]
 // With --dir the generated SQLite databases are kept there and reused by later runs. With --pg
 // the same sizes run on that server as well, in databases bench_depr_<size> that are created
 // there (and reused) on the first run.
@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -267,9 +268,14 @@ qint64 yearByStatements(Database &db, int year)
 }
 
 // (c) the floor: the selected rows read once, every column the engine reads touched; with
-// `texts` also the four texts the work table once copied (c10).
-qint64 scan(Database &db, const DepreciationRunOptions &options, bool texts)
+// `texts` also the four texts the work table once copied (c10). Read in a transaction, as the
+// engine reads (PostgreSQL: one cursor); `paged` reads outside one (PostgreSQL: a query per page
+// of rows in key order, the earlier reader, cp).
+qint64 scan(Database &db, const DepreciationRunOptions &options, bool texts, bool paged = false)
 {
+    std::optional<Transaction> tx;
+    if (!paged)
+        tx.emplace(db);
     QVariantList values;
     const QString condition = depreciationSelection(options, &values);
     QStringList columns = {"F_ID", "F_begDate", "F_OriginValue", "F_EndValue", "F_Method", "F_UseYears"};
@@ -304,18 +310,24 @@ qint64 csvOut(Database &db, bool year)
 // (v) the footer's read of a view: row count and the sums of its figures.
 qint64 viewSums(Database &db, const QString &view, const QStringList &columns)
 {
+    // On PostgreSQL each value is summed as the exact decimal of its double, so that the order the
+    // plan adds the rows in (a parallel plan differs from run to run) cannot change the last cent.
+    const QString term = db.engine() == Engine::SQLite ? QStringLiteral("%1") : QStringLiteral("cast(%1 as numeric)");
     QStringList sums;
     for (const QString &c : columns)
-        sums << QStringLiteral("sum(%1)").arg(c);
+        sums << QStringLiteral("sum(%1)").arg(term.arg(c));
     return db.scalar(QStringLiteral("select count(*), %1 from %2").arg(sums.join(','), view)).toLongLong();
 }
 
 // Row count and sums of a work table's figures, to check that (a) and (b) agree.
 QString fingerprint(Database &db, const QString &table, const QStringList &columns)
 {
+    // On PostgreSQL each value is summed as the exact decimal of its double, so that the order the
+    // plan adds the rows in (a parallel plan differs from run to run) cannot change the last cent.
+    const QString term = db.engine() == Engine::SQLite ? QStringLiteral("%1") : QStringLiteral("cast(%1 as numeric)");
     QStringList sums;
     for (const QString &c : columns)
-        sums << QStringLiteral("sum(%1)").arg(c);
+        sums << QStringLiteral("sum(%1)").arg(term.arg(c));
     QSqlQuery q = db.exec(QStringLiteral("select count(*), %1 from %2").arg(sums.join(','), table));
     q.next();
     QStringList parts = {q.value(0).toString()};
@@ -442,7 +454,8 @@ void runOn(const char *engine, Database &db, qint64 n, int repeat)
         yearFigures << QStringLiteral("F_%1").arg(i);
     yearFigures << "F_NDzj";
 
-    Timing ma, mb, mc, mt, me, mv, mw, mw0, ya, yb, yc, ye, yv;
+    Timing ma, mb, mc, mp, mt, me, mv, mw, mw0, ya, yb, yc, ye, yv;
+    const bool server = db.engine() != Engine::SQLite;
     QString fa, fb, ga, gb;
     // Rounds interleave the ways, so that a busy spell of the machine hits all of them.
     for (int round = 0; round < repeat; ++round) {
@@ -456,6 +469,8 @@ void runOn(const char *engine, Database &db, qint64 n, int repeat)
         measure(mw0, first, [&] { return firstPage(*plain, "stmtZJtj"); });
         measure(mc, first, [&] { return scan(db, DepreciationRunOptions::forStatistics(), false); });
         measure(mt, first, [&] { return scan(db, DepreciationRunOptions::forStatistics(), true); });
+        if (server)
+            measure(mp, first, [&] { return scan(db, DepreciationRunOptions::forStatistics(), false, true); });
         measure(me, first, [&] { return csvOut(db, false); });
         measure(ya, first, [&] { return yearByStatements(*plain, StatYear); });
         measure(yb, first, [&] {
@@ -478,6 +493,8 @@ void runOn(const char *engine, Database &db, qint64 n, int repeat)
     printRow(engine, n, "month", "(b) engine", mb);
     printRow(engine, n, "month", "(c) scan, engine's columns", mc);
     printRow(engine, n, "month", "(c10) scan, with 4 texts", mt);
+    if (server)
+        printRow(engine, n, "month", "(cp) scan by key-order pages", mp);
     printRow(engine, n, "month", "(e) CSV of the CLI", me);
     printRow(engine, n, "month", "(v) view count and sums", mv);
     printRow(engine, n, "month", "(w) view, first 200 by code", mw);
@@ -491,6 +508,8 @@ void runOn(const char *engine, Database &db, qint64 n, int repeat)
     printRatio(engine, n, "month", "a/b engine vs statements", ma, mb);
     printRatio(engine, n, "month", "b/c engine vs scan", mb, mc);
     printRatio(engine, n, "month", "b/c10 engine vs 10-col scan", mb, mt);
+    if (server)
+        printRatio(engine, n, "month", "cp/c pages vs one cursor", mp, mc);
     printRatio(engine, n, "month", "e/b CLI vs engine", me, mb);
     printRatio(engine, n, "annual", "a/b engine vs statements", ya, yb);
     printRatio(engine, n, "annual", "b/c engine vs scan", yb, yc);
@@ -510,7 +529,9 @@ int main(int argc, char *argv[])
     QList<qint64> sizes = {100000, 1000000};
     int repeat = 3;
     QString dir, pg;
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    // --pg-only: the PostgreSQL sizes alone.
+    const bool pgOnly = args.removeAll(QStringLiteral("--pg-only")) > 0;
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == "--sizes") {
             sizes.clear();
@@ -532,7 +553,7 @@ int main(int argc, char *argv[])
     std::printf("statistics month %s, year %d; lowest wall and lowest CPU time of %d interleaved rounds\n\n",
                 qPrintable(StatMonth.toString("yyyy-MM")), StatYear, repeat);
     try {
-        for (const qint64 n : sizes) {
+        for (const qint64 n : pgOnly ? QList<qint64>() : sizes) {
             auto db = sqliteRegisterOf(n, dir);
             if (!db)
                 return 1;

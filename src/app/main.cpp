@@ -14,6 +14,7 @@ using namespace toreval;
 
 int main(int argc, char *argv[])
 {
+    PreferChineseDatesInQtDialogs();
     QApplication app(argc, argv);
     SetUpDesktopApplication();
 

@@ -27,6 +27,7 @@ const SearchField kFields[] = {
 QString ftsTable(int field) { return QStringLiteral("fts_assets_%1").arg(QLatin1String(kFields[field].part)); }
 QString termsTable(int field) { return ftsTable(field) + QStringLiteral("_terms"); }
 QString pgIndex(int field) { return QStringLiteral("ix_assets_search_%1").arg(QLatin1String(kFields[field].part)); }
+QString pgShortIndex(int field) { return QStringLiteral("ix_assets_short_%1").arg(QLatin1String(kFields[field].part)); }
 QString column(int field) { return QString::fromLatin1(kFields[field].column); }
 
 // The text an asset's value is indexed as: the value and two end marks.
@@ -107,6 +108,20 @@ void createPostgres(Database &db, const std::function<void(const QString &)> &pr
     }
 }
 
+// The value's pieces of one and two characters, as the server folds letter case
+// (lower, which is also what ilike compares). An index on them answers the
+// searches that are too short for a trigram.
+const char *const kShortGramsFunction =
+    "create or replace function toreval_short_grams(v text) returns text[] language plpgsql immutable strict "
+    "parallel safe as $$ declare l text := lower(v); n int := char_length(l); r text[] := '{}'; begin "
+    "for i in 1..n loop r := r || substr(l, i, 1); if i < n then r := r || substr(l, i, 2); end if; end loop; "
+    "return r; end $$";
+
+QString shortGramsOf(int field) { return QStringLiteral("toreval_short_grams(cast(%1 as text))").arg(column(field)); }
+
+// The number of code points of the text (PostgreSQL's characters).
+qsizetype characterCount(const QString &text) { return text.toUcs4().size(); }
+
 // The text with ASCII letters made small, as the index folds them; nothing when
 // the text holds a character whose folding could differ from ours.
 std::optional<QString> foldedShortText(const QString &text)
@@ -131,6 +146,25 @@ bool hasControlCharacter(const QString &text)
             return true;
     }
     return false;
+}
+
+// Whether a PostgreSQL search reads the table in key order: when the first kSampleRows rows in
+// key order hold a first page of rows with the text, key order finds that page within them.
+// Otherwise the index names the rows (a rare text, or one whose rows lie further on). Neither
+// counting what the index names (a one-character text can name most of the register) nor a
+// sample spread over the table (values such as codes cluster in key order) tells this as
+// surely or as cheaply.
+bool postgresDense(Database &db, int field, const QString &pattern)
+{
+    const qint64 hits =
+        db.scalar(QStringLiteral("select count(*) from (select %1 from t_Assets order by F_ID limit %2) as s "
+                                 "where cast(%1 as text) ilike ?")
+                          .arg(column(field))
+                          .arg(AssetSearchIndex::kSampleRows) +
+                      Dialect::likeEscapeClause(),
+                  {pattern})
+            .toLongLong();
+    return hits >= AssetSearchIndex::kFirstPageRows;
 }
 
 } // namespace
@@ -169,8 +203,12 @@ void AssetSearchIndex::create(Database &db, const std::function<void(const QStri
 void AssetSearchIndex::rebuild(Database &db, const std::function<void(const QString &)> &progress)
 {
     if (!db.dialect().isSQLite()) {
-        for (int f = 0; f < int(std::size(kFields)); ++f)
+        const bool shortIndex = shortIndexAvailable(db);
+        for (int f = 0; f < int(std::size(kFields)); ++f) {
             db.exec(QStringLiteral("reindex index %1").arg(pgIndex(f)));
+            if (shortIndex)
+                db.exec(QStringLiteral("reindex index %1").arg(pgShortIndex(f)));
+        }
         return;
     }
     Transaction tx(db);
@@ -185,11 +223,62 @@ void AssetSearchIndex::rebuild(Database &db, const std::function<void(const QStr
     tx.commit();
 }
 
+bool AssetSearchIndex::createShortIndex(Database &db, const std::function<void(const QString &)> &progress)
+{
+    if (db.dialect().isSQLite())
+        return true; // the trigram tables answer short texts too
+    // Creating a function may be refused; the migration goes on without the index.
+    db.exec(QStringLiteral("savepoint toreval_short"));
+    try {
+        db.exec(QString::fromLatin1(kShortGramsFunction));
+        for (int f = 0; f < int(std::size(kFields)); ++f) {
+            if (progress)
+                progress(QStringLiteral("正在建立一、二字搜索索引 …… %1 / %2").arg(f + 1).arg(int(std::size(kFields))));
+            db.exec(QStringLiteral("create index %1 on t_Assets using gin ((%2))").arg(pgShortIndex(f), shortGramsOf(f)));
+        }
+        db.exec(QStringLiteral("release savepoint toreval_short"));
+    } catch (const DbError &) {
+        db.exec(QStringLiteral("rollback to savepoint toreval_short"));
+        return false;
+    }
+    return true;
+}
+
+bool AssetSearchIndex::shortIndexAvailable(Database &db)
+{
+    return db.dialect().isSQLite() ? available(db) : db.indexExists(pgShortIndex(0));
+}
+
 bool AssetSearchIndex::available(Database &db)
 {
     if (db.dialect().isSQLite())
         return db.tableExists(ftsTable(0));
     return db.indexExists(pgIndex(0));
+}
+
+std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::postgresNarrowing(Database &db, int f, const QString &text)
+{
+    const QString pattern = QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
+    // A text that many rows hold is found at once by reading the table in key order; asked to
+    // narrow it the planner would read and sort all of them before the first page.
+    if (postgresDense(db, f, pattern))
+        return std::nullopt;
+    Narrowing n;
+    if (characterCount(text) <= 2) {
+        // The pieces of one and two characters, folded by the server as ilike folds them.
+        if (!shortIndexAvailable(db))
+            return std::nullopt;
+        QSqlQuery q = db.exec(QStringLiteral("select char_length(lower(cast(? as text)))"), {text});
+        const int folded = q.next() ? q.value(0).toInt() : 0;
+        if (folded < 1 || folded > 2)
+            return std::nullopt; // folding changed its length: no piece of the index is that text
+        n.sql = QStringLiteral("and %1 @> array[lower(cast(? as text))] ").arg(shortGramsOf(f));
+        n.values << text;
+    } else {
+        n.sql = QStringLiteral("and cast(%1 as text) ilike ?").arg(column(f)) + Dialect::likeEscapeClause();
+        n.values << pattern;
+    }
+    return n;
 }
 
 std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::narrowing(Database &db, const QString &name,
@@ -199,12 +288,8 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::narrowing(Database 
     if (f < 0 || text.isEmpty() || !available(db))
         return std::nullopt;
     Narrowing n;
-    if (!db.dialect().isSQLite()) {
-        // The planner weighs the trigram index against reading the table itself.
-        n.sql = QStringLiteral("and cast(%1 as text) ilike ?").arg(column(f)) + Dialect::likeEscapeClause();
-        n.values << QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
-        return n;
-    }
+    if (!db.dialect().isSQLite())
+        return postgresNarrowing(db, f, text);
     if (hasControlCharacter(text))
         return std::nullopt;
     QString rows;

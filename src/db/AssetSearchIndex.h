@@ -9,8 +9,10 @@
 // trigram: a text of three characters or more is a phrase query, a shorter one
 // a range of terms read from the table's fts5vocab table.
 //
-// PostgreSQL: pg_trgm GIN indexes on the fields' text. Where the server does
-// not allow the extension the searches read the table as before.
+// PostgreSQL: pg_trgm GIN indexes on the fields' text for three characters and
+// more, and GIN indexes on the value's pieces of one and two characters
+// (toreval_short_grams) for shorter texts. Where the server does not allow the
+// extension or the function the searches read the table as before.
 //
 // The index only narrows the rows: the statement keeps its own like condition,
 // so what a search finds is exactly what it found without the index.
@@ -40,11 +42,16 @@ public:
     static void rebuild(Database &db, const std::function<void(const QString &)> &progress = {});
     // True when the index of the engine is in place.
     static bool available(Database &db);
+    // Creates the PostgreSQL index of one- and two-character pieces; false when
+    // the server refused it (the searches then read the table). Nothing to do on
+    // SQLite. Part of the migration that introduced it.
+    static bool createShortIndex(Database &db, const std::function<void(const QString &)> &progress = {});
+    static bool shortIndexAvailable(Database &db);
 
     // A condition that narrows a search of the column for the text (trimmed,
     // non-empty) to the rows the index names, with its values; nothing when
     // the index cannot help: no index, a text the index cannot answer exactly,
-    // or (SQLite) a text found in so many rows that reading the table in key
+    // or a text found in so many rows that reading the table in key
     // order reaches the first page sooner.
     struct Narrowing
     {
@@ -53,8 +60,15 @@ public:
     };
     static std::optional<Narrowing> narrowing(Database &db, const QString &column, const QString &text);
 
-    // Above this many index hits a search reads the table instead.
+    // SQLite: above this many index hits a search reads the table instead.
     static constexpr int kDenseHits = 20000;
+    // PostgreSQL: a search reads the table in key order instead when its first kSampleRows rows
+    // hold a first page (the grid's page) of rows with the text.
+    static constexpr int kSampleRows = 8192;
+    static constexpr int kFirstPageRows = 256;
+
+private:
+    static std::optional<Narrowing> postgresNarrowing(Database &db, int field, const QString &text);
 };
 
 } // namespace toreval

@@ -3,11 +3,14 @@
 #include "Database.h"
 #include "SqliteNative.h"
 
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -124,22 +127,10 @@ private:
     std::vector<SharedStrings> m_shared;
 };
 
-// Pages of rows in key order: "... and F_ID > ? order by F_ID limit n", so that other statements
-// can run on the connection between two pages.
-class PagedReader final : public BulkReader
+// Rows received in batches of QVariant rows; the batch reader of the engine fetches them.
+class BatchedReader : public BulkReader
 {
 public:
-    PagedReader(Database &db, const QStringList &columns, const QString &table, const QString &condition,
-                const QVariantList &values)
-        : m_db(db), m_values(values)
-    {
-        QStringList all = columns;
-        all.prepend(QStringLiteral("F_ID"));
-        const QString select = selectSql(all, table, condition);
-        m_firstSql = select + QStringLiteral(" order by F_ID limit %1").arg(PageRows);
-        m_sql = select + QStringLiteral(" and F_ID > ? order by F_ID limit %1").arg(PageRows);
-    }
-
     bool next() override
     {
         ++m_pos;
@@ -147,7 +138,8 @@ public:
             return true;
         if (m_done)
             return false;
-        fetchPage();
+        m_rows.clear();
+        m_done = !fetch(m_rows);
         m_pos = 0;
         return !m_rows.empty();
     }
@@ -170,39 +162,143 @@ public:
     }
     QVariant value(int c) const override { return cell(c); }
 
-private:
-    static constexpr int PageRows = 20000;
+protected:
+    using Rows = std::vector<std::vector<QVariant>>;
+    static constexpr int BatchRows = 20000;
+    // The key column F_ID comes first in every row, before the caller's columns.
+    static constexpr int KeyColumns = 1;
 
-    const QVariant &cell(int c) const { return m_rows[size_t(m_pos)][size_t(c) + 1]; }
+    // Appends the next batch of rows; false when no rows follow it.
+    virtual bool fetch(Rows &rows) = 0;
 
-    void fetchPage()
+    // Appends the rows of an executed query; returns how many it had.
+    static qsizetype take(QSqlQuery &q, Rows &rows)
     {
-        m_rows.clear();
-        QVariantList values = m_values;
-        if (m_lastKey)
-            values << *m_lastKey;
-        QSqlQuery q = m_db.exec(m_lastKey ? m_sql : m_firstSql, values);
         const int columns = q.record().count();
+        const qsizetype before = qsizetype(rows.size());
         while (q.next()) {
             std::vector<QVariant> row(static_cast<size_t>(columns));
             for (int i = 0; i < columns; ++i)
                 row[size_t(i)] = q.value(i);
-            m_rows.push_back(std::move(row));
+            rows.push_back(std::move(row));
         }
-        if (!m_rows.empty())
-            m_lastKey = m_rows.back().front().toLongLong();
-        if (m_rows.size() < size_t(PageRows))
-            m_done = true;
+        return qsizetype(rows.size()) - before;
+    }
+
+private:
+    const QVariant &cell(int c) const { return m_rows[size_t(m_pos)][size_t(c) + KeyColumns]; }
+
+    Rows m_rows;
+    qsizetype m_pos = -1;
+    bool m_done = false;
+};
+
+// Pages of rows in key order: "... and F_ID > ? order by F_ID limit n", so that other statements
+// can run on the connection between two pages. For a reader outside a transaction.
+class PagedReader final : public BatchedReader
+{
+public:
+    PagedReader(Database &db, const QStringList &columns, const QString &table, const QString &condition,
+                const QVariantList &values)
+        : m_db(db), m_values(values)
+    {
+        QStringList all = columns;
+        all.prepend(QStringLiteral("F_ID"));
+        const QString select = selectSql(all, table, condition);
+        m_firstSql = select + QStringLiteral(" order by F_ID limit %1").arg(BatchRows);
+        m_sql = select + QStringLiteral(" and F_ID > ? order by F_ID limit %1").arg(BatchRows);
+    }
+
+private:
+    bool fetch(Rows &rows) override
+    {
+        QVariantList values = m_values;
+        if (m_lastKey)
+            values << *m_lastKey;
+        QSqlQuery q = m_db.exec(m_lastKey ? m_sql : m_firstSql, values);
+        const qsizetype got = take(q, rows);
+        if (!rows.empty())
+            m_lastKey = rows.back().front().toLongLong();
+        return got == BatchRows;
     }
 
     Database &m_db;
     QVariantList m_values;
     QString m_firstSql;
     QString m_sql;
-    std::vector<std::vector<QVariant>> m_rows;
-    qsizetype m_pos = -1;
     std::optional<qint64> m_lastKey; // key of the last row read; none before the first page
-    bool m_done = false;
+};
+
+// The statement with every '?' placeholder (outside quoted text) replaced by its value as a
+// literal of the driver, for a statement that cannot be prepared with parameters.
+QString withLiterals(Database &db, const QString &sql, const QVariantList &values)
+{
+    QString out;
+    out.reserve(sql.size() + 16 * values.size());
+    int next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            if (next >= values.size())
+                throw DbError(QStringLiteral("参数个数与语句不符"), sql);
+            const QVariant &v = values.at(next++);
+            QSqlField field(QString(), v.metaType());
+            field.setValue(v);
+            out += db.handle().driver()->formatValue(field);
+            continue;
+        }
+        out += c;
+    }
+    if (next != values.size())
+        throw DbError(QStringLiteral("参数个数与语句不符"), sql);
+    return out;
+}
+
+// One ordered stream through a server-side cursor, fetched in batches: the server runs the
+// statement once, and other statements (the writes of the figures) run on the connection
+// between two batches. A cursor lives in a transaction.
+class CursorReader final : public BatchedReader
+{
+public:
+    CursorReader(Database &db, const QStringList &columns, const QString &table, const QString &condition,
+                 const QVariantList &values)
+        : m_db(db), m_name(QStringLiteral("toreval_bulk_%1").arg(++s_cursors))
+    {
+        QStringList all = columns;
+        all.prepend(QStringLiteral("F_ID"));
+        m_db.exec(QStringLiteral("declare %1 no scroll cursor for ").arg(m_name) +
+                  withLiterals(db, selectSql(all, table, condition) + QStringLiteral(" order by F_ID"), values));
+        m_fetch = QStringLiteral("fetch forward %1 from %2").arg(BatchRows).arg(m_name);
+        m_open = true;
+    }
+    ~CursorReader() override
+    {
+        if (!m_open)
+            return;
+        try {
+            m_db.exec(QStringLiteral("close %1").arg(m_name));
+        } catch (const DbError &) {
+            // The transaction failed; the cursor ends with it.
+        }
+    }
+
+private:
+    bool fetch(Rows &rows) override
+    {
+        QSqlQuery q = m_db.exec(m_fetch);
+        return take(q, rows) == BatchRows;
+    }
+
+    static inline std::atomic_int s_cursors{0};
+    Database &m_db;
+    QString m_name;
+    QString m_fetch;
+    bool m_open = false;
 };
 
 } // namespace
@@ -215,6 +311,8 @@ std::unique_ptr<BulkReader> BulkReader::open(Database &db, const QStringList &co
         return std::make_unique<SqliteReader>(handle, selectSql(columns, table, condition) + QStringLiteral(" order by F_ID"), values,
                                               int(columns.size()));
     }
+    if (db.inTransaction())
+        return std::make_unique<CursorReader>(db, columns, table, condition, values);
     return std::make_unique<PagedReader>(db, columns, table, condition, values);
 }
 

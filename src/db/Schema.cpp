@@ -412,6 +412,16 @@ QString migration5(Database &db)
     return QString();
 }
 
+// Searches of one or two characters (common with Chinese names) read an index
+// of the values' short pieces on PostgreSQL too; SQLite's index already
+// answers them.
+QString migration6(Database &db)
+{
+    if (!AssetSearchIndex::createShortIndex(db, progressListener()))
+        return QStringLiteral("服务器未允许建立一、二字搜索索引，一、二字的资产搜索不使用索引");
+    return QString();
+}
+
 // Holds PostgreSQL's advisory lock of the migrations, so that workstations
 // starting at once against a new database migrate one after the other.
 class MigrationLock
@@ -459,6 +469,7 @@ const Migration kMigrations[] = {
     {3, "资产编码唯一", migration3},
     {4, "联系地址加长到255个字符", migration4},
     {5, "资产搜索索引", migration5},
+    {6, "一、二字搜索索引", migration6},
 };
 
 } // namespace

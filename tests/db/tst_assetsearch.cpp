@@ -107,24 +107,36 @@ QStringList searchTexts(Database &db, int field)
     return out;
 }
 
-// Compares every search of every field with the plain filter; returns the number of
-// searches the index answered.
-int compareAllSearches(Database &db)
+// Compares every search of every field with the plain filter.
+struct Compared
 {
-    int narrowed = 0;
+    bool equal = true;
+    int narrowed = 0;      // searches the index answered
+    int shortTexts = 0;    // searches of one or two characters
+    int shortNarrowed = 0; // of them, those the index answered
+};
+
+Compared compareAllSearches(Database &db)
+{
+    Compared c;
     for (int field = 0; field < AssetSearchIndex::columns().size(); ++field) {
         for (const QString &text : searchTexts(db, field)) {
             const QList<int> expected = expectedIds(db, field, text);
             const QList<int> found = searchIds(db, field, text);
             if (found != expected) {
                 qWarning("field %s text '%s'", qPrintable(AssetSearchIndex::columns().at(field)), qPrintable(text));
-                return -1;
+                c.equal = false;
+                return c;
             }
-            if (AssetSearchIndex::narrowing(db, AssetSearchIndex::columns().at(field), text))
-                ++narrowed;
+            const bool narrowed = AssetSearchIndex::narrowing(db, AssetSearchIndex::columns().at(field), text).has_value();
+            c.narrowed += narrowed ? 1 : 0;
+            if (text.size() <= 2) {
+                ++c.shortTexts;
+                c.shortNarrowed += narrowed ? 1 : 0;
+            }
         }
     }
-    return narrowed;
+    return c;
 }
 
 } // namespace
@@ -144,10 +156,14 @@ private slots:
         for (const QStringList &row : kFixture)
             insertAsset(db, row);
         QVERIFY(AssetSearchIndex::available(db));
-        const int narrowed = compareAllSearches(db);
-        QVERIFY(narrowed >= 0);
-        // The index answers the searches (only cased letters beyond ASCII would be left to the table).
-        QVERIFY2(narrowed > 400, qPrintable(QString::number(narrowed)));
+        QVERIFY(AssetSearchIndex::shortIndexAvailable(db));
+        const Compared c = compareAllSearches(db);
+        QVERIFY(c.equal);
+        // The index answers the searches (only cased letters beyond ASCII would be left to the table),
+        // the one- and two-character ones included: Chinese, ASCII in any case, '%', '_', quotes.
+        QVERIFY2(c.narrowed > 400, qPrintable(QString::number(c.narrowed)));
+        QVERIFY(c.shortTexts > 150);
+        QCOMPARE(c.shortNarrowed, c.shortTexts);
 
         // The cases named on their own, with the rows worked out by hand.
         QCOMPARE(searchIds(db, 0, "ZC-00012").size(), 2);                 // ZC-00012, ZC-000120
@@ -163,6 +179,12 @@ private slots:
         QCOMPARE(searchIds(db, 3, "\"q\"").size(), 1);                    // double quotes
         QCOMPARE(searchIds(db, 6, "ab").size(), 1);                       // aB
         QCOMPARE(searchIds(db, 4, "\\").size(), 1);                       // a backslash
+        QCOMPARE(searchIds(db, 7, "A_").size(), 1);                       // a_b: '_' literal, any case
+        QCOMPARE(searchIds(db, 2, "0%").size(), 1);                       // 50%_off
+        QCOMPARE(searchIds(db, 7, "%").size(), 1);                        // a value that is just '%'
+        QCOMPARE(searchIds(db, 6, "AB").size(), 1);                       // aB
+        QCOMPARE(searchIds(db, 4, "中").size(), 1);
+        QCOMPARE(searchIds(db, 6, "楼1").size(), 1);                      // Chinese and a digit
     }
 
     void indexStaysInStepWithEveryWrite()
@@ -216,7 +238,9 @@ private slots:
         QCOMPARE(searchIds(db, 1, "纸").size(), 1);
         QCOMPARE(searchIds(db, 0, "imp-").size(), 2);
 
-        QVERIFY(compareAllSearches(db) > 0);
+        const Compared c = compareAllSearches(db);
+        QVERIFY(c.equal);
+        QCOMPARE(c.shortNarrowed, c.shortTexts);
     }
 
     void aRegisterWithRowsGetsItsIndexWhenMigrated()
@@ -232,12 +256,71 @@ private slots:
         Schema::setProgressListener([&](const QString &text) { heard << text; });
         const QStringList steps = Schema::migrate(db);
         Schema::setProgressListener({});
-        QCOMPARE(steps.size(), 1);
+        QCOMPARE(steps.size(), Schema::latestVersion() - 4);
         QVERIFY(AssetSearchIndex::available(db));
-        QVERIFY(compareAllSearches(db) > 400);
+        QVERIFY(AssetSearchIndex::shortIndexAvailable(db));
+        const Compared c = compareAllSearches(db);
+        QVERIFY(c.equal);
+        QVERIFY(c.narrowed > 400);
+        QCOMPARE(c.shortNarrowed, c.shortTexts);
         // Rows written after the migration are indexed by the triggers.
         const int id = insertAsset(db, {"LATE-1", "晚到的"});
         QCOMPARE(searchIds(db, 1, "晚"), QList<int>{id});
+        QCOMPARE(searchIds(db, 0, "e-"), QList<int>{id});
+    }
+
+    // A register that had the substring index before the short pieces got theirs: the upgrade
+    // leaves every search's result as it was and answers the short ones from the index.
+    void theShortPiecesIndexKeepsAFilledRegistersResults()
+    {
+        TestDatabase t(TestDatabase::Prepared::Empty);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database &db = t.db();
+        Schema::migrate(db, 5);
+        for (const QStringList &row : kFixture)
+            insertAsset(db, row);
+        QList<QList<int>> before;
+        for (const char *text : {"机", "计算", "a", "Ab", "%", "_", "中", "zz"})
+            before << searchIds(db, 1, text) << searchIds(db, 7, text);
+        const QStringList steps = Schema::migrate(db);
+        QCOMPARE(steps.size(), 1);
+        QVERIFY(steps.first().startsWith("6: "));
+        QVERIFY(AssetSearchIndex::shortIndexAvailable(db));
+        QList<QList<int>> after;
+        for (const char *text : {"机", "计算", "a", "Ab", "%", "_", "中", "zz"})
+            after << searchIds(db, 1, text) << searchIds(db, 7, text);
+        QCOMPARE(after, before);
+        const Compared c = compareAllSearches(db);
+        QVERIFY(c.equal);
+        QCOMPARE(c.shortNarrowed, c.shortTexts);
+        // Rows written afterwards are in the index as well.
+        const int id = insertAsset(db, {"LATE-2", "晚到的", "", "", "", "", "", "Q%"});
+        QCOMPARE(searchIds(db, 7, "q%"), QList<int>{id});
+        QCOMPARE(searchIds(db, 1, "晚"), QList<int>{id});
+    }
+
+    // A text that very many rows hold is not narrowed (the first page is found at once in key
+    // order) and still finds exactly its rows; a rare one among them is narrowed.
+    void aDenseTextReadsTheTableAndFindsTheSameRows()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database &db = t.db();
+        const int many = AssetSearchIndex::kDenseHits + 5;
+        const QString series = db.dialect().isSQLite()
+                                   ? QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
+                                                    "where i < %1) select i from s").arg(many)
+                                   : QStringLiteral("select i from generate_series(1, %1) as g(i)").arg(many);
+        db.exec(QStringLiteral("insert into t_Assets(F_code, F_name, F_delFlag) select 'D-' || i, "
+                               "case when i = 77 then '稀有台式机' else '台式机' end, 0 from (%1) as n").arg(series));
+        for (const char *text : {"台", "台式", "式机"}) {
+            QVERIFY(!AssetSearchIndex::narrowing(db, "F_name", text));
+            QCOMPARE(searchIds(db, 1, text).size(), many);
+        }
+        QVERIFY(AssetSearchIndex::narrowing(db, "F_name", "稀有"));
+        QCOMPARE(searchIds(db, 1, "稀有").size(), 1);
+        const int rare = db.scalar("select F_ID from t_Assets where F_code = 'D-77'").toInt();
+        QCOMPARE(searchIds(db, 1, "稀"), QList<int>{rare});
     }
 };
 

@@ -362,6 +362,11 @@ void TestDepreciationRun::criteriaAreBoundValues()
              .where("and F_UseDept like ? ", {"%部%"})
              .where("and (F_begDate >= ? and F_begDate <= ?) ", {"2021-01-01", "3000-08-14"}),
          {"A02", "A06", "A08", "A09"}},
+        {"typed number and date values, a question mark inside a quoted text",
+         DepreciationRunOptions::forStatistics().where(
+             "and F_name <> 'x?y' and F_OriginValue = ? and F_UseYears = ? and F_begDate < ? and F_EndValue > ? ",
+             {9000.5, 8, QDate(2022, 1, 1), 270.01}),
+         {"A09"}},
     };
     for (const Case &c : cases) {
         CalcMonthDepreciation(t.db(), May2024, c.options);

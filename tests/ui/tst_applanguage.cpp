@@ -7,6 +7,7 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +78,12 @@ void TestAppLanguage::fileDialogIsChinese()
     auto *typeLabel = dialog.findChild<QLabel *>(QStringLiteral("fileTypeLabel"));
     QVERIFY(typeLabel);
     QVERIFY2(typeLabel->text().contains(QStringLiteral("文件类型")), qPrintable(typeLabel->text()));
+    // The type column names a folder in Chinese (Qt's own translations lack the word).
+    QDir(dir.path()).mkdir(QStringLiteral("备份"));
+    QFileSystemModel model;
+    const QModelIndex root = model.setRootPath(dir.path());
+    QTRY_COMPARE(model.rowCount(root), 1);
+    QCOMPARE(model.index(0, 2, root).data().toString(), QStringLiteral("文件夹"));
     if (qEnvironmentVariableIsSet("TOREVAL_SHOTS"))
         dialog.grab().save(qEnvironmentVariable("TOREVAL_SHOTS") + QStringLiteral("/filedialog.png"));
     dialog.reject();

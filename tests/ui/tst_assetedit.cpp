@@ -4,6 +4,7 @@
 #include "RecordsTestFixture.h"
 
 #include "ui/app/CommandSetup.h"
+#include "ui/common/Placement.h"
 #include "ui/records/CheckedDateEdit.h"
 #include "ui/records/NumberEdit.h"
 #include "db/AssetStore.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -58,6 +61,7 @@ private slots:
     void commandsOpenTheCard();
     void failedSaveKeepsCardOpen();
     void screenshots();
+    void cardFitsALowScreen();
 
 private:
     TfrmAssetEdit *card(int mode);
@@ -835,6 +839,43 @@ void TestAssetEdit::screenshots()
     card(TfrmAssetEdit::ModifyMode);
     QApplication::processEvents();
     QVERIFY(m_card->grab().save(dir + "/card-listed-depts.png"));
+}
+
+void TestAssetEdit::cardFitsALowScreen()
+{
+    // The card is taller than a low screen: its fields scroll, its buttons stay on the
+    // screen, and no field is cut at the sides while the focus walks through them.
+    m_env->addAsset("ZC-1", "笔记本电脑");
+    m_env->makeMain();
+    delete m_card;
+    m_card = new TfrmAssetEdit;
+    WireAssetCard(*m_card, m_env->main.get());
+    m_card->PrepareEditor(TfrmAssetEdit::ModifyMode, CurrentAssetId(m_env->main.get()));
+    const QRect avail = m_card->screen()->availableGeometry();
+    auto *area = m_card->findChild<QScrollArea *>();
+    QVERIFY(area);
+    // Large fonts make the card taller than the screen; a tall memo does the same here.
+    ctl<QPlainTextEdit>("Memo1")->setFixedHeight(avail.height());
+    m_card->show();
+    QApplication::processEvents();
+    QVERIFY(area->widget()->sizeHint().height() > avail.height());
+    DispFormPos(m_card, 1);
+    m_card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_card));
+    QVERIFY(m_card->height() < avail.height());
+    auto *ok = ctl<QPushButton>("Button1");
+    QVERIFY(ok->isVisible());
+    QVERIFY(m_card->rect().contains(ok->geometry()));
+    QVERIFY(area->widget()->width() <= area->viewport()->width());
+    const QList<QWidget *> fields = area->widget()->findChildren<QWidget *>();
+    for (QWidget *w : fields) {
+        if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        area->ensureWidgetVisible(w);
+        QCOMPARE(area->horizontalScrollBar()->value(), 0);
+    }
+    // The last fields were brought into view by scrolling down.
+    QVERIFY(area->verticalScrollBar()->value() > 0);
 }
 
 QTEST_MAIN(TestAssetEdit)

@@ -8,6 +8,47 @@
 
 namespace toreval {
 
+namespace {
+
+// Texts of Qt's dialogs that Qt's own Chinese translations lack.
+class MissingQtTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        struct Text { const char *context, *source, *chinese; };
+        static const Text texts[] = {
+            {"QAbstractFileIconProvider", "Folder", "文件夹"},
+            {"QAbstractFileIconProvider", "Drive", "驱动器"},
+            {"QAbstractFileIconProvider", "File", "文件"},
+            {"QAbstractFileIconProvider", "%1 File", "%1 文件"},
+            {"QAbstractFileIconProvider", "Shortcut", "快捷方式"},
+        };
+        if (!context || !sourceText)
+            return QString();
+        for (const Text &t : texts)
+            if (qstrcmp(context, t.context) == 0 && qstrcmp(sourceText, t.source) == 0)
+                return QString::fromUtf8(t.chinese);
+        return QString();
+    }
+};
+
+bool startsWithChinese(const char *variable)
+{
+    return qEnvironmentVariable(variable).startsWith(QStringLiteral("zh"));
+}
+
+} // namespace
+
+void PreferChineseDatesInQtDialogs()
+{
+    if (!qEnvironmentVariableIsEmpty("LC_ALL") || startsWithChinese("LC_TIME") || startsWithChinese("LANG"))
+        return;
+    qputenv("LC_TIME", "zh_CN.UTF-8");
+}
+
 bool InstallQtChineseTranslations()
 {
     static bool installed = false;
@@ -29,6 +70,8 @@ bool InstallQtChineseTranslations()
         if (installed)
             break;
     }
+    if (installed)
+        QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
     return installed;
 }
 

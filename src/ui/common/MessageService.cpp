@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QPushButton>
 #include <QMessageBox>
 
@@ -85,26 +88,66 @@ int AskBeforeDeleting(const QString &text)
     return MessageService::instance().askDestructive(text);
 }
 
+namespace {
+
+// Qt's own file dialog (where the desktop has none of its own): wide enough for its
+// columns, and the date column wide enough for a whole date and time.
+void fitFileDialog(QFileDialog &dialog)
+{
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 460)));
+    for (QTreeView *view : dialog.findChildren<QTreeView *>()) {
+        QHeaderView *header = view->header();
+        if (header->count() < 4)
+            continue;
+        const int dateWidth = view->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/31 23:59")) + 24;
+        header->resizeSection(3, qMax(header->sectionSize(3), dateWidth));
+    }
+}
+
+QString runFileDialog(QFileDialog &dialog)
+{
+    fitFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+} // namespace
+
 QString FileDialogService::openFile(QWidget *parent, const QString &title, const QString &folder,
                                     const QString &filter)
 {
     if (headless())
         return QString();
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return runFileDialog(dialog);
 }
 
 QString FileDialogService::saveFile(QWidget *parent, const QString &title, const QString &file, const QString &filter)
 {
     if (headless())
         return file;
-    return QFileDialog::getSaveFileName(parent, title, file, filter);
+    const QFileInfo info(file);
+    const bool named = !file.isEmpty() && !info.isDir();
+    QFileDialog dialog(parent, title, named ? info.absolutePath() : file, filter);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (named)
+        dialog.selectFile(info.fileName());
+    return runFileDialog(dialog);
 }
 
 QString FileDialogService::existingFolder(QWidget *parent, const QString &title, const QString &folder)
 {
     if (headless())
         return QString();
-    return QFileDialog::getExistingDirectory(parent, title, folder);
+    QFileDialog dialog(parent, title, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return runFileDialog(dialog);
 }
 
 QString FileDialogService::fileOrFolder(QWidget *parent, const QString &title, const QString &folder,
@@ -127,6 +170,7 @@ QString FileDialogService::fileOrFolder(QWidget *parent, const QString &title, c
             dialog.reject(); // ends the dialog; the folder is the answer
         });
     }
+    fitFileDialog(dialog);
     const int result = dialog.exec();
     if (!chosen.isEmpty())
         return chosen;

@@ -1,7 +1,9 @@
 #include "Placement.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 namespace toreval {
@@ -24,8 +26,17 @@ void DispFormPos(QWidget *window, int mode)
         window->move(r.topLeft());
         return;
     }
-    window->adjustSize();
-    QSize size = window->size().boundedTo(avail.size());
+    // The window's natural size (not capped at two thirds of the screen, as adjustSize
+    // does), or the size it chose itself when larger; then kept inside the screen, with
+    // room for the window manager's title bar, which the size does not include.
+    if (QLayout *layout = window->layout())
+        layout->activate();
+    const QSize hint = window->sizeHint().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize());
+    QSize size = hint.isValid() ? hint : window->size();
+    if (window->testAttribute(Qt::WA_Resized))
+        size = size.expandedTo(window->size());
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    size = size.boundedTo(avail.size() - QSize(0, titleBar + 8));
     window->resize(size);
     QRect r(QPoint(0, 0), size);
     r.moveCenter(parent && parent->isVisible() ? parent->frameGeometry().center() : avail.center());

@@ -2,6 +2,7 @@
 
 #include "CheckedDateEdit.h"
 #include "EditBottomBar.h"
+#include "ui/common/FittingScrollArea.h"
 #include "ui/common/FormSnapshot.h"
 #include "NumberEdit.h"
 #include "core/Clock.h"
@@ -110,6 +111,12 @@ void TfrmAssetEdit::buildForm()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(10, 10, 10, 8);
     root->setSpacing(8);
+    // The two field groups scroll when the screen is lower than the card; the buttons below
+    // them always show.
+    auto *body = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(8);
 
     auto *main = new QGroupBox(tr("资产信息"), this);
     main->setObjectName(QStringLiteral("GroupBox1"));
@@ -259,7 +266,7 @@ void TfrmAssetEdit::buildForm()
     g->addWidget(label(tr("备注信息：")), r, 0, Qt::AlignRight | Qt::AlignTop);
     g->addWidget(memo2, r++, 1, 1, 3);
     g->addWidget(cbDelFlag, r++, 1);
-    root->addWidget(main);
+    bodyLayout->addWidget(main);
 
     // The twelve user-defined fields; their captions come from the options.
     auto *custom = new QGroupBox(tr("自定义项"), this);
@@ -300,7 +307,8 @@ void TfrmAssetEdit::buildForm()
         cg->addWidget(lblRQ[i], 3, i * 2);
         cg->addWidget(dtpRQ[i], 3, i * 2 + 1);
     }
-    root->addWidget(custom);
+    bodyLayout->addWidget(custom);
+    root->addWidget(new FittingScrollArea(body, this), 1);
 
     // Bottom bar.
     const EditBottomBar bottom = buildEditBottomBar(this, [this](int step) { navigate(step); });
@@ -320,7 +328,6 @@ void TfrmAssetEdit::buildForm()
     connect(ceOriginValue, &NumberEdit::valueChanged, this, &TfrmAssetEdit::recomputeEndValue);
     connect(rceRate, &QSpinBox::valueChanged, this, &TfrmAssetEdit::recomputeEndValue);
 
-    setMinimumWidth(640);
     resize(sizeHint().expandedTo(QSize(720, 0)));
 }
 

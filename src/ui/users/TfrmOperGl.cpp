@@ -36,6 +36,7 @@ TfrmOperGl::TfrmOperGl(QWidget *parent) : QDialog(parent)
                            GridColumn(QStringLiteral("F_dept"), tr("部门"), 130)});
     DBGridEh1->setTitleClickSorting(false);
     DBGridEh1->setFooterVisible(false);
+    DBGridEh1->setMinimumWidth(280); // both columns without a scroll bar
     // A disabled operator: red text on the button face.
     DBGridEh1->setHighlightWhenTrue(QStringLiteral("F_Flag"));
     left->addWidget(DBGridEh1, 1);
