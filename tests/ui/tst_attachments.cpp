@@ -51,6 +51,7 @@ private slots:
     void documentNameRequired();
     void chosenFileFillsLocationAndNameAndOpens();
     void recordChangedElsewhereIsNotOverwritten();
+    void recordDeletedElsewhereIsNotWrittenAgain();
     void tabCommandsOpenTheEditors();
     void screenshots();
 
@@ -280,6 +281,30 @@ void TestAttachments::recordChangedElsewhereIsNotOverwritten()
     QCOMPARE(db.scalar("select F_fileName from T_FileREC").toString(), QStringLiteral("说明书"));
     QCOMPARE(db.scalar("select F_memo2 from T_FileREC").toString(), QStringLiteral("已归档"));
     QVERIFY(acc.result() != QDialog::Accepted);
+}
+
+void TestAttachments::recordDeletedElsewhereIsNotWrittenAgain()
+{
+    Database &db = m_env->db();
+    db.exec("insert into T_SetREC(F_mainID, F_name, F_amount) values(?, '键盘', 1)", {m_asset});
+    db.exec("insert into T_FileREC(F_mainID, F_fileName, F_fileDate) values(?, '说明书', '2024-01-02')", {m_asset});
+    m_main->ReopenRecordQuery(1);
+    m_main->showTab(3);
+    m_main->ReopenRecordQuery(3);
+    TfrmSETrecEdit acc;
+    acc.PrepareEditor(TfrmSETrecEdit::ModifyMode);
+    TfrmFileRecEdit doc;
+    doc.PrepareEditor(TfrmFileRecEdit::ModifyMode);
+    // Another workstation changes the accessory and deletes the document meanwhile.
+    db.exec("update T_SetREC set F_spec = 'K-1'");
+    db.exec("delete from T_FileREC");
+    save(&acc);
+    save(&doc);
+    QCOMPARE(m_env->msg->texts(), QStringList({"该配件记录已被其他操作员修改，请关闭窗口后重新打开再修改！",
+                                               "该文档记录已被其他操作员删除！"}));
+    QCOMPARE(db.scalar("select count(*) from T_FileREC").toInt(), 0);
+    QCOMPARE(db.scalar("select F_spec from T_SetREC").toString(), QStringLiteral("K-1"));
+    QVERIFY(doc.result() != QDialog::Accepted);
 }
 
 void TestAttachments::tabCommandsOpenTheEditors()

@@ -1,7 +1,6 @@
 #include "ui/app/CommandSetup.h"
 
 #include "ui/common/DataGrid.h"
-#include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
 #include "ui/maintenance/TFrmDataBack.h"
 #include "ui/maintenance/TFrmDataClear.h"
@@ -93,21 +92,12 @@ void InstallCommandHandlers()
     TFrmMain::setCommandHandler(201, [](TFrmMain *w) {
         TfrmAssetEdit::Execute(w, TfrmAssetEdit::NewMode, 0, [w](TfrmAssetEdit &card) { WireAssetCard(card, w); });
     });
+    // (the register refuses both on an empty list, as the command table says)
     TFrmMain::setCommandHandler(202, [](TFrmMain *w) {
-        DataGrid *g = w->assetGrid();
-        if (!g->isOpen() || g->rowCount() == 0 || g->currentRow() < 0) {
-            ShowMess(QObject::tr("此表为空，没有固定资产需要修改！"), MsgError);
-            return;
-        }
         TfrmAssetEdit::Execute(w, TfrmAssetEdit::ModifyMode, CurrentAssetId(w),
                                [w](TfrmAssetEdit &card) { WireAssetCard(card, w); });
     });
     TFrmMain::setCommandHandler(204, [](TFrmMain *w) {
-        DataGrid *g = w->assetGrid();
-        if (!g->isOpen() || g->rowCount() == 0 || g->currentRow() < 0) {
-            ShowMess(QObject::tr("此表为空，没有固定资产可以复制！"), MsgError);
-            return;
-        }
         TfrmAssetEdit::Execute(w, TfrmAssetEdit::CopyMode, CurrentAssetId(w),
                                [w](TfrmAssetEdit &card) { WireAssetCard(card, w); });
     });

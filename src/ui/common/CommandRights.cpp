@@ -1,5 +1,6 @@
 #include "CommandRights.h"
 
+#include "CommandTable.h"
 #include "LoginState.h"
 #include "MessageService.h"
 #include "TdmData.h"
@@ -10,28 +11,10 @@ namespace toreval::CommandRights {
 
 QString rightOf(int commandNo)
 {
-    switch (commandNo) {
-    case 901: // the record pane: 新增, 修改, 删除 of the current asset's records
-        return QStringLiteral("201");
-    case 902:
-    case 904: // 更名 of a picture
-    case 909: // 归还
-    case -8:  // 批量更改当前资产类型 of the asset pop-up
-        return QStringLiteral("202");
-    case 903:
-        return QStringLiteral("203");
-    case 906: // 导出 of a record list
-        return QStringLiteral("301");
-    case 907:
-        return QStringLiteral("212");
-    case 908:
-        return QStringLiteral("213");
-    default:
-        break;
-    }
-    if (commandNo >= 101 && commandNo <= 599 && commandNo != 408)
-        return QString::number(commandNo);
-    return QString(); // 408, 905 and the commands every operator has
+    if (const CommandTable::Command *command = CommandTable::find(commandNo))
+        return command->right ? QString::fromLatin1(command->right) : QString();
+    // A number the table does not know asks for a right of its own: nothing runs unchecked.
+    return commandNo > 0 ? QString::number(commandNo) : QString();
 }
 
 bool allowed(int commandNo)

@@ -1,9 +1,9 @@
 #pragma once
 // The one rights check of the program. Every command, wherever it is reached (a menu item, a
 // tool-bar button, a key, a pop-up item, a button of another window), asks here before it runs,
-// by its command number: the numbers of the rights catalogue (101 ... 505) are their own right;
-// the record pane's commands (901 ... 909) and the register's extra commands are gated by the
-// right named in rightOf().
+// by its command number. The right of each command is stated in the command table
+// (CommandTable): the numbers of the rights catalogue (101 ... 505) are their own right, the
+// record pane's commands (901 ... 909) follow the asset's commands.
 #include <QString>
 
 namespace toreval::CommandRights {

@@ -14,8 +14,8 @@
 #include "db/CategoryTreeStore.h"
 #include "db/LogStore.h"
 #include "db/OperatorStore.h"
+#include "db/RecordDeleteStore.h"
 #include "db/SettingsStore.h"
-#include "db/Schema.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -60,12 +60,9 @@ int depthOf(const QTreeWidgetItem *item)
 bool TdmData::DeleteByID(const QString &table, int id)
 {
     try {
-        // Only a table of the register can be named: the name is part of the
-        // statement text and never comes from typed input.
-        const TableDef *def = Schema::table(table.trimmed());
-        if (!def)
-            throw DbError(QStringLiteral("未知的数据表：%1").arg(table));
-        run(m_db.get(), QStringLiteral("delete from %1 where F_ID = ?").arg(def->name), {id});
+        if (!m_db)
+            throw DbError(QStringLiteral("数据库未连接"));
+        RecordDeleteStore(*m_db).remove(table, id);
         return true;
     } catch (const DbError &e) {
         reportFailure(QStringLiteral("DeleteByID"), tr("删除操作失败，请检查数据连接... "), e.text());

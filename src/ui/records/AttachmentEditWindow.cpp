@@ -1,5 +1,7 @@
 #include "AttachmentEditWindow.h"
 
+#include "db/Database.h"
+#include "db/DbError.h"
 #include "ui/common/CommandRights.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/LoginState.h"
@@ -7,6 +9,7 @@
 #include "ui/common/OperationLog.h"
 #include "ui/common/PubUnit.h"
 #include "ui/common/TdmData.h"
+#include "ui/records/EditBottomBar.h"
 #include "ui/register/TFrmMain.h"
 #include "ui/users/EnterKeyNavigator.h"
 
@@ -35,46 +38,12 @@ void AttachmentEditWindow::finishLayout(QPlainTextEdit *summary)
     m_summary = summary;
     m_summary->setReadOnly(true);
     m_summary->setFocusPolicy(Qt::NoFocus);
-    auto *bottom = new QHBoxLayout;
-    CheckBox1 = new QCheckBox(tr("连续新增"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setChecked(true);
-    bottom->addWidget(CheckBox1);
-    DBNavigator1 = new QWidget(this);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    auto *nav = new QHBoxLayout(DBNavigator1);
-    nav->setContentsMargins(0, 0, 0, 0);
-    nav->setSpacing(1);
-    const struct
-    {
-        const char *name;
-        const char *tip;
-        QStyle::StandardPixmap icon;
-    } buttons[] = {{"nbFirst", "首项", QStyle::SP_MediaSkipBackward},
-                   {"nbPrior", "前项", QStyle::SP_MediaSeekBackward},
-                   {"nbNext", "后项", QStyle::SP_MediaSeekForward},
-                   {"nbLast", "末项", QStyle::SP_MediaSkipForward}};
-    for (int i = 0; i < 4; ++i) {
-        auto *b = new QToolButton(DBNavigator1);
-        b->setObjectName(QLatin1String(buttons[i].name));
-        b->setToolTip(tr(buttons[i].tip));
-        b->setIcon(style()->standardIcon(buttons[i].icon));
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QToolButton::clicked, this, [this, i] { navigate(i); });
-        nav->addWidget(b);
-    }
-    bottom->addWidget(DBNavigator1);
-    bottom->addStretch(1);
-    Button1 = new QPushButton(tr("确定"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(tr("取消"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton *b : {Button1, Button2}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(88);
-        bottom->addWidget(b);
-    }
-    m_root->addLayout(bottom);
+    const EditBottomBar bottom = buildEditBottomBar(this, [this](int step) { navigate(step); });
+    CheckBox1 = bottom.continuousAdd;
+    DBNavigator1 = bottom.navigator;
+    Button1 = bottom.ok;
+    Button2 = bottom.cancel;
+    m_root->addLayout(bottom.layout);
     connect(Button1, &QPushButton::clicked, this, &AttachmentEditWindow::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -125,6 +94,48 @@ void AttachmentEditWindow::fillSummary()
 {
     if (TFrmMain *main = TFrmMain::instance())
         main->FillAssetSummary(m_summary);
+}
+
+void AttachmentEditWindow::loadCurrent(bool fromCurrent, const std::function<void(AttachmentStore &store)> &read)
+{
+    m_currentId = 0;
+    if (!fromCurrent || !dmData || !dmData->database())
+        return;
+    m_currentId = tabCurrentId();
+    try {
+        AttachmentStore store(*dmData->database());
+        read(store);
+    } catch (const DbError &e) {
+        qWarning("%s: %s", metaObject()->className(), qPrintable(e.text()));
+    }
+}
+
+int AttachmentEditWindow::write(int mainId)
+{
+    Database *db = dmData ? dmData->database() : nullptr;
+    if (!db || !db->isOpen()) {
+        saveFailed();
+        return 0;
+    }
+    try {
+        AttachmentStore store(*db);
+        if (!m_modify)
+            return addRecord(store, mainId);
+        switch (updateRecord(store)) {
+        case AttachmentStore::Outcome::Saved:
+            return m_currentId;
+        case AttachmentStore::Outcome::ChangedElsewhere:
+            ShowMess(tr("该%1记录已被其他操作员修改，请关闭窗口后重新打开再修改！").arg(logKind()), MsgWarning);
+            return 0;
+        case AttachmentStore::Outcome::Vanished:
+            ShowMess(tr("该%1记录已被其他操作员删除！").arg(logKind()), MsgWarning);
+            return 0;
+        }
+    } catch (const DbError &e) {
+        qWarning("%s save: %s", metaObject()->className(), qPrintable(e.text()));
+    }
+    saveFailed();
+    return 0;
 }
 
 void AttachmentEditWindow::saveFailed()

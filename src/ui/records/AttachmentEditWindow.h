@@ -3,7 +3,11 @@
 // box, the record navigator over the register's tab, "确定" and "取消", Enter, Ctrl+S and Esc,
 // and what happens after a save (the tab read again, the saved record made current, the
 // window cleared for the next record or closed).
+#include "db/AttachmentStore.h"
+
 #include <QDialog>
+
+#include <functional>
 
 class QCheckBox;
 class QPlainTextEdit;
@@ -45,16 +49,20 @@ protected:
 
     // Checks the input (false: the window has said why and focused the control).
     virtual bool validate() { return true; }
-    // Writes the record (m_currentId in modify mode); returns its F_ID, or 0 when nothing was
-    // written (the window has said why).
-    virtual int write(int mainId) = 0;
+    // The store's part of a save: a new record of the asset (returns its F_ID), or the record
+    // m_currentId changed from what was loaded (the store compares it with the stored row).
+    virtual int addRecord(AttachmentStore &store, int mainId) = 0;
+    virtual AttachmentStore::Outcome updateRecord(AttachmentStore &store) = 0;
     virtual QWidget *firstControl() const = 0;
-    virtual QString logKind() const = 0;
+    virtual QString logKind() const = 0; // 配件, 文档: also in the messages of a refused save
     virtual QString logName() const = 0;
 
     DataGrid *tabGrid() const;
     int tabCurrentId() const;
     void fillSummary();
+    // m_currentId becomes the tab's current record (0 when not fromCurrent or no database),
+    // and read loads it from the store (a failure is logged; the window then starts empty).
+    void loadCurrent(bool fromCurrent, const std::function<void(AttachmentStore &store)> &read);
     // The message of a failed save.
     void saveFailed();
 
@@ -62,6 +70,9 @@ protected:
 
 private:
     bool assetInScope();
+    // Writes the record; returns its F_ID, or 0 when nothing was written (the window has said
+    // why: the database failed, or the record was changed or deleted meanwhile).
+    int write(int mainId);
 
     int m_tab;
     const char *m_newCaption;

@@ -1,6 +1,7 @@
 #include "TfrmAssetEdit.h"
 
 #include "CheckedDateEdit.h"
+#include "EditBottomBar.h"
 #include "ui/common/FittingScrollArea.h"
 #include "ui/common/FormSnapshot.h"
 #include "NumberEdit.h"
@@ -310,46 +311,12 @@ void TfrmAssetEdit::buildForm()
     root->addWidget(new FittingScrollArea(body, this), 1);
 
     // Bottom bar.
-    auto *bottom = new QHBoxLayout;
-    CheckBox1 = new QCheckBox(tr("连续新增"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setChecked(true);
-    bottom->addWidget(CheckBox1);
-    DBNavigator1 = new QWidget(this);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    auto *nav = new QHBoxLayout(DBNavigator1);
-    nav->setContentsMargins(0, 0, 0, 0);
-    nav->setSpacing(1);
-    const struct
-    {
-        const char *name;
-        const char *tip;
-        QStyle::StandardPixmap icon;
-    } navButtons[] = {{"nbFirst", "首项", QStyle::SP_MediaSkipBackward},
-                      {"nbPrior", "前项", QStyle::SP_MediaSeekBackward},
-                      {"nbNext", "后项", QStyle::SP_MediaSeekForward},
-                      {"nbLast", "末项", QStyle::SP_MediaSkipForward}};
-    for (int i = 0; i < 4; ++i) {
-        auto *b = new QToolButton(DBNavigator1);
-        b->setObjectName(QLatin1String(navButtons[i].name));
-        b->setToolTip(tr(navButtons[i].tip));
-        b->setIcon(style()->standardIcon(navButtons[i].icon));
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QToolButton::clicked, this, [this, i] { navigate(i); });
-        nav->addWidget(b);
-    }
-    bottom->addWidget(DBNavigator1);
-    bottom->addStretch(1);
-    Button1 = new QPushButton(tr("确定"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(tr("取消"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton *b : {Button1, Button2}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(88);
-        bottom->addWidget(b);
-    }
-    root->addLayout(bottom);
+    const EditBottomBar bottom = buildEditBottomBar(this, [this](int step) { navigate(step); });
+    CheckBox1 = bottom.continuousAdd;
+    DBNavigator1 = bottom.navigator;
+    Button1 = bottom.ok;
+    Button2 = bottom.cancel;
+    root->addLayout(bottom.layout);
 
     connect(Button1, &QPushButton::clicked, this, &TfrmAssetEdit::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);

@@ -130,16 +130,10 @@ void TfrmFileRecEdit::LoadRecord(bool fromCurrent)
 {
     m_loaded = DocumentRecord();
     m_loaded.fileDate = TFrmMain::today();
-    m_currentId = 0;
-    if (fromCurrent && dmData && dmData->database()) {
-        m_currentId = tabCurrentId();
-        try {
-            if (const auto r = AttachmentStore(*dmData->database()).document(m_currentId))
-                m_loaded = *r;
-        } catch (const DbError &e) {
-            qWarning("TfrmFileRecEdit: %s", qPrintable(e.text()));
-        }
-    }
+    loadCurrent(fromCurrent, [this](AttachmentStore &store) {
+        if (const auto r = store.document(m_currentId))
+            m_loaded = *r;
+    });
     const DocumentRecord &r = m_loaded;
     dtpFileDate->setDate(r.fileDate.isValid() ? r.fileDate : TFrmMain::today());
     cbbFileType->setEditText(r.fileType);
@@ -189,32 +183,14 @@ bool TfrmFileRecEdit::validate()
     return true;
 }
 
-int TfrmFileRecEdit::write(int mainId)
+int TfrmFileRecEdit::addRecord(AttachmentStore &store, int mainId)
 {
-    Database *db = dmData ? dmData->database() : nullptr;
-    if (!db || !db->isOpen()) {
-        saveFailed();
-        return 0;
-    }
-    try {
-        AttachmentStore store(*db);
-        if (!isModify())
-            return store.addDocument(mainId, input());
-        switch (store.updateDocument(m_currentId, m_loaded, input())) {
-        case AttachmentStore::Outcome::Saved:
-            return m_currentId;
-        case AttachmentStore::Outcome::ChangedElsewhere:
-            ShowMess(tr("该文档记录已被其他操作员修改，请关闭窗口后重新打开再修改！"), MsgWarning);
-            return 0;
-        case AttachmentStore::Outcome::Vanished:
-            ShowMess(tr("该文档记录已被其他操作员删除！"), MsgWarning);
-            return 0;
-        }
-    } catch (const DbError &e) {
-        qWarning("TfrmFileRecEdit save: %s", qPrintable(e.text()));
-    }
-    saveFailed();
-    return 0;
+    return store.addDocument(mainId, input());
+}
+
+AttachmentStore::Outcome TfrmFileRecEdit::updateRecord(AttachmentStore &store)
+{
+    return store.updateDocument(m_currentId, m_loaded, input());
 }
 
 QWidget *TfrmFileRecEdit::firstControl() const

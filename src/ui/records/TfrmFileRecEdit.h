@@ -31,7 +31,8 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool validate() override;
-    int write(int mainId) override;
+    int addRecord(AttachmentStore &store, int mainId) override;
+    AttachmentStore::Outcome updateRecord(AttachmentStore &store) override;
     QWidget *firstControl() const override;
     QString logKind() const override;
     QString logName() const override;

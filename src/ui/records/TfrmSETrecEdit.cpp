@@ -119,16 +119,10 @@ bool TfrmSETrecEdit::eventFilter(QObject *watched, QEvent *event)
 void TfrmSETrecEdit::LoadRecord(bool fromCurrent)
 {
     m_loaded = AccessoryRecord();
-    m_currentId = 0;
-    if (fromCurrent && dmData && dmData->database()) {
-        m_currentId = tabCurrentId();
-        try {
-            if (const auto r = AttachmentStore(*dmData->database()).accessory(m_currentId))
-                m_loaded = *r;
-        } catch (const DbError &e) {
-            qWarning("TfrmSETrecEdit: %s", qPrintable(e.text()));
-        }
-    }
+    loadCurrent(fromCurrent, [this](AttachmentStore &store) {
+        if (const auto r = store.accessory(m_currentId))
+            m_loaded = *r;
+    });
     const AccessoryRecord &r = m_loaded;
     edtCode->setText(r.code);
     edtName->setText(r.name);
@@ -159,32 +153,14 @@ AccessoryRecord TfrmSETrecEdit::input() const
     return r;
 }
 
-int TfrmSETrecEdit::write(int mainId)
+int TfrmSETrecEdit::addRecord(AttachmentStore &store, int mainId)
 {
-    Database *db = dmData ? dmData->database() : nullptr;
-    if (!db || !db->isOpen()) {
-        saveFailed();
-        return 0;
-    }
-    try {
-        AttachmentStore store(*db);
-        if (!isModify())
-            return store.addAccessory(mainId, input());
-        switch (store.updateAccessory(m_currentId, m_loaded, input())) {
-        case AttachmentStore::Outcome::Saved:
-            return m_currentId;
-        case AttachmentStore::Outcome::ChangedElsewhere:
-            ShowMess(tr("该配件记录已被其他操作员修改，请关闭窗口后重新打开再修改！"), MsgWarning);
-            return 0;
-        case AttachmentStore::Outcome::Vanished:
-            ShowMess(tr("该配件记录已被其他操作员删除！"), MsgWarning);
-            return 0;
-        }
-    } catch (const DbError &e) {
-        qWarning("TfrmSETrecEdit save: %s", qPrintable(e.text()));
-    }
-    saveFailed();
-    return 0;
+    return store.addAccessory(mainId, input());
+}
+
+AttachmentStore::Outcome TfrmSETrecEdit::updateRecord(AttachmentStore &store)
+{
+    return store.updateAccessory(m_currentId, m_loaded, input());
 }
 
 QWidget *TfrmSETrecEdit::firstControl() const

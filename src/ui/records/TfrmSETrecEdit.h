@@ -25,7 +25,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    int write(int mainId) override;
+    int addRecord(AttachmentStore &store, int mainId) override;
+    AttachmentStore::Outcome updateRecord(AttachmentStore &store) override;
     QWidget *firstControl() const override;
     QString logKind() const override;
     QString logName() const override;

@@ -143,17 +143,12 @@ RecordTabs::RecordTabs(AssetSource source, const ActionLookup &action, QMenu *as
     m_toolbar->setObjectName(QStringLiteral("ToolBar2"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toolbar->setIconSize(QSize(16, 16));
-    for (int no : MainCommands::recordEntries())
-        m_toolbar->addAction(m_action(no));
+    MainCommands::addEntries(m_toolbar, CommandTable::Place::RecordBar, m_action);
     v->addWidget(m_toolbar);
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("PopupMenu2"));
-    for (int no : MainCommands::recordEntries())
-        m_menu->addAction(m_action(no));
-    m_menu->addSeparator();
-    m_menu->addAction(m_action(907));
-    m_menu->addAction(m_action(908));
+    MainCommands::addEntries(m_menu, CommandTable::Place::RecordPopup, m_action);
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("rpcList"));

@@ -7,8 +7,11 @@
 #include "core/Product.h"
 #include "db/AssetStore.h"
 #include "db/RecordStore.h"
+#include "ui/about/DesktopTools.h"
+#include "ui/about/TFrmAbout.h"
 #include "ui/common/AssetColumns.h"
 #include "ui/common/CommandRights.h"
+#include "ui/common/CommandTable.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/GridModel.h"
 #include "ui/common/LoginState.h"
@@ -75,7 +78,7 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(ProductName() + ProductVersion());
     resize(808, 580);
 
-    buildActions();
+    m_actions = MainCommands::createActions(this);
     buildMenus();
     buildToolbar();
 
@@ -118,6 +121,11 @@ void TFrmMain::setCommandHandler(int no, CommandHandler handler)
         handlers().remove(no);
 }
 
+bool TFrmMain::hasCommandHandler(int no)
+{
+    return handlers().contains(no);
+}
+
 void TFrmMain::setAdvancedSearch(AdvancedSearch search)
 {
     advancedSearch() = std::move(search);
@@ -143,69 +151,13 @@ bool TFrmMain::backupAppliesOn(int mode, const QDate &date)
     return mode == 1 || (mode == 2 && date.dayOfWeek() == Qt::Monday) || (mode == 3 && date.day() == 1);
 }
 
-QAction *TFrmMain::makeAction(int no, const QString &caption, const QString &objectName)
-{
-    auto *a = new QAction(caption, this);
-    a->setObjectName(objectName.isEmpty() ? QStringLiteral("Action%1").arg(no) : objectName);
-    if (no > 0)
-        m_actions.insert(no, a);
-    return a;
-}
-
-void TFrmMain::buildActions()
-{
-    for (const MainCommands::Command &c : MainCommands::commands()) {
-        QAction *a = makeAction(c.no > 0 ? c.no : 0, tr(c.caption),
-                                c.objectName ? QString::fromLatin1(c.objectName) : QString());
-        a->setIcon(MainCommands::iconOf(c));
-        m_extraActions.insert(c.no, a);
-    }
-    m_actReloginMenu = m_extraActions.value(MainCommands::ReloginMenu);
-    m_actReloginTool = m_extraActions.value(MainCommands::ReloginTool);
-    m_actExit = m_extraActions.value(MainCommands::Exit);
-    m_actRefresh = m_extraActions.value(MainCommands::Refresh);
-    m_actSort = m_extraActions.value(MainCommands::Sort);
-    m_actClose = m_extraActions.value(MainCommands::Close);
-    m_actClearEmpty = m_extraActions.value(MainCommands::ClearEmptyRows);
-    m_actBatchType = m_extraActions.value(MainCommands::BatchType);
-}
-
-void TFrmMain::addEntries(QWidget *target, const QList<int> &entries)
-{
-    for (int no : entries) {
-        if (no != 0) {
-            target->addAction(m_extraActions.value(no));
-        } else if (auto *menu = qobject_cast<QMenu *>(target)) {
-            menu->addSeparator();
-        } else if (auto *bar = qobject_cast<QToolBar *>(target)) {
-            bar->addSeparator();
-        }
-    }
-}
-
 void TFrmMain::buildMenus()
 {
-    QMenuBar *bar = menuBar();
-    for (const MainCommands::Menu &m : MainCommands::menus()) {
-        QMenu *menu = bar->addMenu(tr(m.caption));
+    for (const CommandTable::Menu &m : CommandTable::menus()) {
+        QMenu *menu = menuBar()->addMenu(tr(m.caption));
         menu->setObjectName(QString::fromLatin1(m.objectName));
-        addEntries(menu, m.entries);
+        MainCommands::addEntries(menu, m.place, [this](int no) { return action(no); });
     }
-
-    QMenu *view = bar->addMenu(tr("视图"));
-    view->setObjectName(QStringLiteral("miView"));
-    m_actViewToolbar = view->addAction(tr("工具栏"));
-    m_actViewToolbar->setObjectName(QStringLiteral("miViewToolbar"));
-    m_actViewTree = view->addAction(tr("导航树"));
-    m_actViewTree->setObjectName(QStringLiteral("miViewTree"));
-    m_actViewStatus = view->addAction(tr("状态栏"));
-    m_actViewStatus->setObjectName(QStringLiteral("miViewStatus"));
-    for (QAction *a : {m_actViewToolbar, m_actViewTree, m_actViewStatus}) {
-        a->setCheckable(true);
-        a->setChecked(true);
-    }
-
-    MainCommands::addToolAndHelpMenus(bar, this);
 }
 
 void TFrmMain::buildToolbar()
@@ -215,7 +167,7 @@ void TFrmMain::buildToolbar()
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_toolbar->setMovable(false);
     m_toolbar->setIconSize(QSize(24, 24));
-    addEntries(m_toolbar, MainCommands::toolBarEntries());
+    MainCommands::addEntries(m_toolbar, CommandTable::Place::ToolBar, [this](int no) { return action(no); });
 }
 
 void TFrmMain::buildSearchBar(QWidget *parent, QVBoxLayout *layout)
@@ -226,7 +178,7 @@ void TFrmMain::buildSearchBar(QWidget *parent, QVBoxLayout *layout)
     connect(m_search, &AssetSearchBar::runNow, this, &TFrmMain::RunAssetQuery);
     connect(m_search, &AssetSearchBar::valueEntered, this, [this] { scheduleQuery(0); });
     connect(m_search, &AssetSearchBar::advancedToggled, this, &TFrmMain::onAdvancedSearchToggled);
-    connect(m_search, &AssetSearchBar::treeToggleClicked, this, [this] { m_actViewTree->trigger(); });
+    connect(m_search, &AssetSearchBar::treeToggleClicked, this, [this] { action(CommandTable::ViewTree)->trigger(); });
 }
 
 void TFrmMain::buildBody(QWidget *parent, QVBoxLayout *layout)
@@ -274,7 +226,7 @@ void TFrmMain::buildBody(QWidget *parent, QVBoxLayout *layout)
     // The asset grid's pop-up menu.
     QMenu *menu = m_grid->popupMenu();
     menu->clear();
-    addEntries(menu, MainCommands::assetPopupEntries());
+    MainCommands::addEntries(menu, CommandTable::Place::AssetPopup, [this](int no) { return action(no); });
 
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] { onCurrentAssetChanged(); });
     connect(m_grid, &DataGrid::opened, this, [this] { onCurrentAssetChanged(); });
@@ -297,7 +249,7 @@ void TFrmMain::buildRecordTabs(QSplitter *rightSplitter)
     source.listEmpty = [this] { return assetListEmpty(); };
     m_records = new RecordTabs(std::move(source), [this](int no) { return action(no); }, m_grid->popupMenu(),
                                rightSplitter);
-    connect(m_records, &RecordTabs::recordActivated, this, [this] { runRecordCommand(902); });
+    connect(m_records, &RecordTabs::recordActivated, this, [this] { runCommand(902); });
     connect(m_records, &RecordTabs::notProvided, this, &TFrmMain::notProvided);
     connect(m_records, &RecordTabs::assetListFocusWanted, this, [this] { m_grid->view()->setFocus(); });
 }
@@ -315,54 +267,35 @@ void TFrmMain::updateStatusBar()
 
 void TFrmMain::buildShortcuts()
 {
-    // Shortcuts run their command only while it is visible (the operator
-    // holds its right). Delete deletes an asset only from the asset grid:
-    // inside a text field it edits the text.
-    auto bind = [this](const QKeySequence &keys, int no, QWidget *scope, Qt::ShortcutContext ctx) {
-        auto *s = new QShortcut(keys, scope);
-        s->setContext(ctx);
-        connect(s, &QShortcut::activated, this, [this, no] { runCommand(no); });
-        return s;
-    };
-    bind(QKeySequence(Qt::CTRL | Qt::Key_A), 201, this, Qt::WindowShortcut)->setObjectName("scNew");
-    bind(QKeySequence(Qt::CTRL | Qt::Key_E), 202, this, Qt::WindowShortcut)->setObjectName("scModify");
-    bind(QKeySequence(Qt::CTRL | Qt::Key_S), 203, this, Qt::WindowShortcut)->setObjectName("scDelete");
-    bind(QKeySequence(Qt::Key_Delete), 203, m_grid, Qt::WidgetWithChildrenShortcut)->setObjectName("scDeleteKey");
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setObjectName(QStringLiteral("scClose"));
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    f3->setObjectName(QStringLiteral("scFind"));
-    connect(f3, &QShortcut::activated, this, &TFrmMain::RunAssetQuery);
+    // A key runs its command through runCommand, so only while the command is visible and the
+    // operator holds its right.
+    for (const CommandTable::Command &c : CommandTable::commands()) {
+        for (const CommandTable::Key &key : c.keys) {
+            if (key.scope == CommandTable::KeyScope::Action) {
+                action(c.no)->setShortcut(key.sequence);
+                continue;
+            }
+            const bool inGrid = key.scope == CommandTable::KeyScope::AssetGrid;
+            auto *s = new QShortcut(key.sequence, inGrid ? static_cast<QWidget *>(m_grid) : this);
+            s->setObjectName(QString::fromLatin1(key.objectName));
+            s->setContext(inGrid ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
+            connect(s, &QShortcut::activated, this, [this, no = c.no] { runCommand(no); });
+        }
+    }
 }
 
 void TFrmMain::connectCommands()
 {
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        const int no = it.key();
-        connect(it.value(), &QAction::triggered, this, [this, no] {
-            if (no >= 901)
-                runRecordCommand(no);
-            else
-                runCommand(no);
-        });
+    for (const CommandTable::Command &c : CommandTable::commands()) {
+        QAction *a = action(c.no);
+        if (c.checkable)
+            connect(a, &QAction::toggled, this, [this, &c] { runHandler(c); });
+        else
+            connect(a, &QAction::triggered, this, [this, no = c.no] { runCommand(no); });
     }
-    connect(m_actExit, &QAction::triggered, this, &QWidget::close);
-    connect(m_actClose, &QAction::triggered, this, &QWidget::close);
-    connect(m_actRefresh, &QAction::triggered, this, &TFrmMain::Refresh);
-    connect(m_actSort, &QAction::triggered, this, &TFrmMain::SortAssetGrid);
-    connect(m_actClearEmpty, &QAction::triggered, this, &TFrmMain::ClearEmptyImportedRows);
-    connect(m_actBatchType, &QAction::triggered, this, [this] {
-        if (action(202)->isVisible() && CommandRights::require(MainCommands::BatchType))
-            BatchChangeCategory();
-    });
-    connect(m_actReloginMenu, &QAction::triggered, this, &TFrmMain::Relogin);
-    connect(m_actReloginTool, &QAction::triggered, this, &TFrmMain::Relogin);
-    connect(m_actViewToolbar, &QAction::toggled, m_toolbar, &QWidget::setVisible);
-    connect(m_actViewStatus, &QAction::toggled, statusBar(), &QWidget::setVisible);
-    connect(m_actViewTree, &QAction::toggled, this, [this](bool on) { m_nav->setVisible(on); });
     // The pop-up's batch item follows the visibility of "修改".
-    connect(action(202), &QAction::changed, this, [this] { m_actBatchType->setVisible(action(202)->isVisible()); });
+    connect(action(202), &QAction::changed, this,
+            [this] { action(CommandTable::BatchType)->setVisible(action(202)->isVisible()); });
 }
 
 // ---------------------------------------------------------------- show and close
@@ -658,62 +591,122 @@ void TFrmMain::notProvided(int no)
 
 bool TFrmMain::runCommand(int no)
 {
+    const CommandTable::Command *command = CommandTable::find(no);
     QAction *a = action(no);
-    if (!a || !a->isVisible() || !CommandRights::require(no))
+    if (!command || !a || !a->isVisible() || !CommandRights::require(no))
         return false;
-    if (handlers().contains(no)) {
-        handlers().value(no)(this);
-        return true;
-    }
-    switch (no) {
-    case 202:
-        if (assetListEmpty()) {
-            ShowMess(tr("此表为空，没有固定资产需要修改！"), MsgError);
-            return true;
-        }
+    switch (command->onEmptyList) {
+    case CommandTable::OnEmptyList::Runs:
         break;
-    case 204:
-        if (assetListEmpty()) {
-            ShowMess(tr("此表为空，没有固定资产可以复制！"), MsgError);
-            return true;
-        }
-        break;
-    case 203:
-        DeleteCurrentAsset();
-        return true;
-    case 212:
-        if (dmData)
-            dmData->ChooseGridColumns(m_grid);
-        return true;
-    case 213:
-        if (ShowMess(tr("真的要保存当前网格设置吗？"), MsgQuestion) == AnswerYes && dmData)
-            dmData->SaveGridLayout(m_grid, QStringLiteral("assetmain"));
-        return true;
-    case 301:
-        if (dmData)
-            dmData->ExportGridToExcel(m_grid, tr("固定资产"), true);
-        return true;
-    case 303:
-    case 304:
-    case 305:
-    case 306:
-    case 307:
-    case 308:
+    case CommandTable::OnEmptyList::Ignored:
         if (assetListEmpty())
             return true;
         break;
-    case 504:
-        CompactDatabase();
-        return true;
-    case 505:
-        if (dmData)
-            dmData->ReconnectCommand(this);
-        return true;
-    default:
+    case CommandTable::OnEmptyList::Refused:
+        if (assetListEmpty() || m_grid->currentRow() < 0) {
+            ShowMess(tr(command->emptyMessage), MsgError);
+            return true;
+        }
         break;
     }
-    notProvided(no);
+    runHandler(*command);
     return true;
+}
+
+void TFrmMain::runHandler(const CommandTable::Command &command)
+{
+    using H = CommandTable::Handler;
+    const int no = command.no;
+    switch (command.handler) {
+    case H::None:
+        notProvided(no);
+        break;
+    case H::Window:
+        if (handlers().contains(no))
+            handlers().value(no)(this);
+        else
+            notProvided(no);
+        break;
+    case H::RecordPane:
+        if (const int key = no * 10 + currentTab(); handlers().contains(key))
+            handlers().value(key)(this);
+        else
+            m_records->runCommand(no);
+        break;
+    case H::DeleteAsset:
+        DeleteCurrentAsset();
+        break;
+    case H::BatchCategory:
+        BatchChangeCategory();
+        break;
+    case H::ClearEmptyRows:
+        ClearEmptyImportedRows();
+        break;
+    case H::ChooseColumns:
+        if (dmData)
+            dmData->ChooseGridColumns(m_grid);
+        break;
+    case H::SaveLayout:
+        if (ShowMess(tr("真的要保存当前网格设置吗？"), MsgQuestion) == AnswerYes && dmData)
+            dmData->SaveGridLayout(m_grid, QStringLiteral("assetmain"));
+        break;
+    case H::ExportList:
+        if (dmData)
+            dmData->ExportGridToExcel(m_grid, tr("固定资产"), true);
+        break;
+    case H::CompactDatabase:
+        CompactDatabase();
+        break;
+    case H::Reconnect:
+        if (dmData)
+            dmData->ReconnectCommand(this);
+        break;
+    case H::Relogin:
+        Relogin();
+        break;
+    case H::CloseWindow:
+        close();
+        break;
+    case H::Refresh:
+        Refresh();
+        break;
+    case H::SortList:
+        SortAssetGrid();
+        break;
+    case H::RunQuery:
+        RunAssetQuery();
+        break;
+    case H::ShowToolBar:
+        m_toolbar->setVisible(action(no)->isChecked());
+        break;
+    case H::ShowTree:
+        m_nav->setVisible(action(no)->isChecked());
+        break;
+    case H::ShowStatusBar:
+        statusBar()->setVisible(action(no)->isChecked());
+        break;
+    case H::Calculator:
+        DesktopTools::startCalculator(this);
+        break;
+    case H::TextEditor:
+        DesktopTools::startTextEditor(this);
+        break;
+    case H::HelpFile:
+        DesktopTools::openHelpPage(QStringLiteral("help"));
+        break;
+    case H::Faq:
+        DesktopTools::openHelpPage(QStringLiteral("help"), QStringLiteral("faq"));
+        break;
+    case H::Readme:
+        DesktopTools::openHelpPage(QStringLiteral("readme"));
+        break;
+    case H::WhatsNew:
+        DesktopTools::openHelpPage(QStringLiteral("whatisnew"));
+        break;
+    case H::About:
+        TFrmAbout::Execute(this);
+        break;
+    }
 }
 
 void TFrmMain::DeleteCurrentAsset()
@@ -770,19 +763,6 @@ void TFrmMain::SortAssetGrid()
         return;
     const QString text = TfrmRowArrangeGl::execFor(m_grid, this);
     m_grid->setSortText(text);
-}
-
-void TFrmMain::runRecordCommand(int no)
-{
-    QAction *a = action(no);
-    if (!a || !a->isVisible() || !CommandRights::require(no))
-        return;
-    const int tab = currentTab();
-    if (handlers().contains(no * 10 + tab)) {
-        handlers().value(no * 10 + tab)(this);
-        return;
-    }
-    m_records->runCommand(no);
 }
 
 } // namespace toreval

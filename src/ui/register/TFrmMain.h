@@ -29,6 +29,9 @@ class QVBoxLayout;
 
 namespace toreval {
 
+namespace CommandTable {
+struct Command;
+}
 class DataGrid;
 class RecordTabs;
 class AssetNavigator;
@@ -80,17 +83,19 @@ public:
     DataGrid *recordGrid(int tab) const; // tabs 1, 3, 5, 6, 7
     QListWidget *pictureList() const;
 
-    // ---- commands
+    // ---- commands (every entry of the command table, ui/common/CommandTable)
     QAction *action(int no) const { return m_actions.value(no); }
-    // Runs a command when its action is visible (the operator holds its right).
+    // Runs a command when its action is visible and the operator holds its right, as its entry
+    // of the command table says. Returns false when the command was not run.
     bool runCommand(int no);
-    // What a command does when another window provides it.
+    // The window that runs a command whose table entry says Handler::Window.
     // Record-tab commands 901-909 are looked up under no * 10 + tab first
-    // (9011: "新增" on the accessories tab), then under no.
+    // (9011: "新增" on the accessories tab), then run by the record pane.
     using CommandHandler = std::function<void(TFrmMain *)>;
     // Opens the reminders at show time when they are switched on.
     static constexpr int kReminderHook = -409;
     static void setCommandHandler(int no, CommandHandler handler);
+    static bool hasCommandHandler(int no);
     // The advanced search dialog: returns a complete statement and its values,
     // or an empty statement when cancelled.
     using AdvancedSearch = std::function<QPair<QString, QVariantList>(QWidget *)>;
@@ -123,9 +128,6 @@ protected:
 
 private:
     static QString loginScopeKey();
-    void buildActions();
-    // Adds commands of the command table to a menu or tool bar; 0 is a separator.
-    void addEntries(QWidget *target, const QList<int> &entries);
     void buildMenus();
     void buildToolbar();
     void buildSearchBar(QWidget *parent, QVBoxLayout *layout);
@@ -134,30 +136,18 @@ private:
     void buildStatusBar();
     void buildShortcuts();
     void connectCommands();
-    QAction *makeAction(int no, const QString &caption, const QString &objectName = QString());
+    // What the handler of a command's table entry does (the checks are done).
+    void runHandler(const CommandTable::Command &command);
     void onCurrentAssetChanged();
     void updateCountLabel();
     void scheduleQuery(int delayMs);
-    void runRecordCommand(int no);
     QVariant currentMainId() const;
     bool assetListEmpty() const;
     void notProvided(int no);
     void setAdvancedSearchDown(bool down);
     void onAdvancedSearchToggled(bool down);
 
-    QHash<int, QAction *> m_actions;      // the numbered commands
-    QHash<int, QAction *> m_extraActions; // every entry of the command table, by its number
-    QAction *m_actReloginMenu = nullptr;
-    QAction *m_actReloginTool = nullptr;
-    QAction *m_actExit = nullptr;
-    QAction *m_actRefresh = nullptr;
-    QAction *m_actSort = nullptr;
-    QAction *m_actClose = nullptr;
-    QAction *m_actClearEmpty = nullptr;
-    QAction *m_actViewToolbar = nullptr;
-    QAction *m_actViewTree = nullptr;
-    QAction *m_actViewStatus = nullptr;
-    QAction *m_actBatchType = nullptr;
+    QHash<int, QAction *> m_actions; // every entry of the command table, by its number
     QToolBar *m_toolbar = nullptr;
 
     // search bar
