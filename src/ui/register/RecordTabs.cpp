@@ -135,6 +135,8 @@ RecordTabs::RecordTabs(AssetSource source, const ActionLookup &action, QMenu *as
                                             QStyle::SP_ArrowRight};
     for (int i = 0; i < kRecordKindCount; ++i)
         m_tabList->addItem(new QListWidgetItem(QApplication::style()->standardIcon(icons[i]), tr(entries[i])));
+    // All seven entries stay in view at any font size.
+    m_tabList->setMinimumHeight(m_tabList->sizeHintForRow(0) * kRecordKindCount + 2 * m_tabList->frameWidth() + 4);
     h->addWidget(m_tabList);
 
     auto *v = new QVBoxLayout;

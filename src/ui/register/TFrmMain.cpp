@@ -341,6 +341,13 @@ void TFrmMain::initialiseOnShow()
     }
     m_records->show(RecordKind::Accessories);
     updateCountLabel();
+    // The asset grid takes three fifths of the height at first, whatever the font size.
+    if (auto *right = findChild<QSplitter *>(QStringLiteral("Splitter2")); right && right->count() == 2) {
+        const int total = right->height();
+        const int records = qMax(right->widget(1)->minimumSizeHint().height(), total * 2 / 5);
+        if (total > records)
+            right->setSizes({total - records, records});
+    }
 }
 
 void TFrmMain::closeEvent(QCloseEvent *event)
