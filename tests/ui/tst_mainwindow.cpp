@@ -494,6 +494,12 @@ void TestMainWindow::tabCommandsOnEmptyList()
     m_main->runCommand(204);
     m_main->runCommand(203);
     QCOMPARE(m_msg->texts(), QStringList({"此表为空，没有固定资产需要修改！", "此表为空，没有固定资产可以复制！"}));
+    // The reports of the asset list say why nothing prints.
+    for (int no : {303, 304, 305, 306, 307, 308}) {
+        m_msg->clear();
+        m_main->runCommand(no);
+        QCOMPARE(m_msg->texts(), QStringList({"此表为空，没有固定资产可以打印！"}));
+    }
 }
 
 void TestMainWindow::tabSwitchSetsCommandVisibility()

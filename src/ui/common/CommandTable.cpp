@@ -25,6 +25,9 @@ Icon standard(QStyle::StandardPixmap pixmap)
     return Icon{nullptr, QColor(), int(pixmap)};
 }
 
+// The reports print the asset list; on an empty list they say so instead of doing nothing.
+constexpr const char *kNothingToPrint = "此表为空，没有固定资产可以打印！";
+
 QList<Command> buildTable()
 {
     const Icon save = standard(QStyle::SP_DialogSaveButton);
@@ -77,17 +80,23 @@ QList<Command> buildTable()
          .places = {{P::OutputMenu, 11}}},
         {.no = 302, .caption = "报表设计", .right = "302", .handler = H::Window, .places = {{P::OutputMenu, 12}}},
         {.no = 303, .caption = "固定资产标签", .right = "303", .handler = H::Window,
-         .places = {{P::OutputMenu, 21}}, .onEmptyList = OnEmptyList::Ignored},
+         .places = {{P::OutputMenu, 21}},
+         .onEmptyList = OnEmptyList::Refused, .emptyMessage = kNothingToPrint},
         {.no = 304, .caption = "固定资产档案列表", .right = "304", .handler = H::Window,
-         .places = {{P::OutputMenu, 22}}, .onEmptyList = OnEmptyList::Ignored},
+         .places = {{P::OutputMenu, 22}},
+         .onEmptyList = OnEmptyList::Refused, .emptyMessage = kNothingToPrint},
         {.no = 305, .caption = "固定资产部门统计表", .right = "305", .handler = H::Window,
-         .places = {{P::OutputMenu, 23}}, .onEmptyList = OnEmptyList::Ignored},
+         .places = {{P::OutputMenu, 23}},
+         .onEmptyList = OnEmptyList::Refused, .emptyMessage = kNothingToPrint},
         {.no = 306, .caption = "固定资产档案卡", .right = "306", .handler = H::Window,
-         .places = {{P::OutputMenu, 24}}, .onEmptyList = OnEmptyList::Ignored},
+         .places = {{P::OutputMenu, 24}},
+         .onEmptyList = OnEmptyList::Refused, .emptyMessage = kNothingToPrint},
         {.no = 307, .caption = "固定资分类统计表", .right = "307", .handler = H::Window,
-         .places = {{P::OutputMenu, 25}, {P::AssetPopup, 31}}, .onEmptyList = OnEmptyList::Ignored},
+         .places = {{P::OutputMenu, 25}, {P::AssetPopup, 31}},
+         .onEmptyList = OnEmptyList::Refused, .emptyMessage = kNothingToPrint},
         {.no = 308, .caption = "固定资产详单", .right = "308", .handler = H::Window,
-         .places = {{P::OutputMenu, 26}}, .onEmptyList = OnEmptyList::Ignored},
+         .places = {{P::OutputMenu, 26}},
+         .onEmptyList = OnEmptyList::Refused, .emptyMessage = kNothingToPrint},
         // 统计
         {.no = 401, .caption = "统计", .right = "401", .handler = H::Window, .places = {{P::StatsMenu, 11}}},
         {.no = 402, .caption = "资产变更查询", .right = "402", .handler = H::Window, .places = {{P::StatsMenu, 21}}},
