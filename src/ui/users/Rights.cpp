@@ -1,6 +1,7 @@
 #include "Rights.h"
 
 #include "ui/common/CommandRights.h"
+#include "ui/common/CommandTable.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/TdmData.h"
 
@@ -8,22 +9,21 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace toreval {
 
 const QStringList &rightCodes()
 {
-    static const QStringList codes = {
-        QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("104"),
-        QStringLiteral("105"), QStringLiteral("106"), QStringLiteral("107"), QStringLiteral("201"),
-        QStringLiteral("202"), QStringLiteral("203"), QStringLiteral("204"), QStringLiteral("205"),
-        QStringLiteral("206"), QStringLiteral("207"), QStringLiteral("208"), QStringLiteral("209"),
-        QStringLiteral("210"), QStringLiteral("211"), QStringLiteral("212"), QStringLiteral("213"),
-        QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("303"), QStringLiteral("304"),
-        QStringLiteral("305"), QStringLiteral("306"), QStringLiteral("307"), QStringLiteral("308"),
-        QStringLiteral("401"), QStringLiteral("402"), QStringLiteral("403"), QStringLiteral("404"),
-        QStringLiteral("405"), QStringLiteral("406"), QStringLiteral("407"), QStringLiteral("501"),
-        QStringLiteral("502"), QStringLiteral("503"), QStringLiteral("504"), QStringLiteral("505"),
-    };
+    // The commands of the rights catalogue: those of the command table gated by their own number.
+    static const QStringList codes = [] {
+        QStringList list;
+        for (const CommandTable::Command &c : CommandTable::commands())
+            if (c.no >= 101 && c.no <= 505 && c.right && QString::fromLatin1(c.right) == QString::number(c.no))
+                list << QString::number(c.no);
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
     return codes;
 }
 
