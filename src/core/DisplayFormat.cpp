@@ -44,28 +44,6 @@ struct Section
     bool thousands = false;
 };
 
-// Splits a pattern at ";" outside quoted text.
-QStringList splitSections(const QString &pattern)
-{
-    QStringList sections;
-    QString current;
-    QChar quote;
-    for (const QChar c : pattern) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            sections << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    sections << current;
-    return sections;
-}
 
 Section parseSection(const QString &text)
 {
@@ -245,7 +223,7 @@ QString formatNumber(double value, const QString &pattern)
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 
-    const QStringList sections = splitSections(pattern);
+    const QStringList sections = splitFormatSections(pattern);
     const bool negative = value < 0;
     const bool useNegativeSection = negative && sections.size() > 1 && !sections.at(1).isEmpty();
     const QString &chosen = useNegativeSection ? sections.at(1) : sections.at(0);
@@ -263,6 +241,28 @@ QString formatNumber(double value, const QString &pattern)
     if (sections.at(0).isEmpty())
         return QStringLiteral("0");
     return render(parseSection(sections.at(0)), QString(), false);
+}
+
+QStringList splitFormatSections(const QString &pattern)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (const QChar c : pattern) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    return sections;
 }
 
 } // namespace toreval

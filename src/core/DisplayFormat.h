@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace toreval {
 
@@ -30,5 +31,8 @@ QString makeDisplayFormat(int decimals, int kind);
 // significant digits (2.675 with "0.00" gives "2.68"). An empty pattern gives the shortest
 // plain text of the value with up to 15 significant digits.
 QString formatNumber(double value, const QString &pattern);
+
+// Splits a display pattern at ";" outside quoted text (the quotes stay in the sections).
+QStringList splitFormatSections(const QString &pattern);
 
 } // namespace toreval

@@ -1,5 +1,6 @@
 #include "XlsxExport.h"
 
+#include "core/DisplayFormat.h"
 #include "core/EmptyDate.h"
 
 #include <QCoreApplication>
@@ -39,28 +40,6 @@ QString tr(const char *text)
 
 // ---- Number format translation -------------------------------------------------------
 
-// Splits a pattern at ";" outside quoted text (quotes are kept in the sections).
-QStringList splitSections(const QString &pattern)
-{
-    QStringList sections;
-    QString current;
-    QChar quote;
-    for (const QChar c : pattern) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            sections << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    sections << current;
-    return sections;
-}
 
 // Characters a spreadsheet number format shows as they are, without quotes.
 bool isPlainLiteral(QChar c)
@@ -509,7 +488,7 @@ QString excelNumberFormat(const QString &displayFormat)
 {
     if (displayFormat.trimmed().isEmpty())
         return QStringLiteral("@");
-    const QStringList sections = splitSections(displayFormat);
+    const QStringList sections = splitFormatSections(displayFormat);
     const QString positive = sections.at(0).isEmpty() ? QStringLiteral("General") : translateSection(sections.at(0));
     if (sections.size() == 1)
         return positive;
