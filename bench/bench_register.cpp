@@ -121,16 +121,7 @@ std::unique_ptr<Database> registerOf(qint64 assets, const QString &dir)
         std::fprintf(stderr, "cannot create %s: %s\n", qPrintable(file), qPrintable(error));
         return nullptr;
     }
-    QElapsedTimer t;
-    t.start();
-    DemoDataOptions o;
-    o.assets = assets;
-    o.seed = 7;
-    o.lastBookingDate = QDate(2026, 11, 30);
-    DemoData::generate(*db, o);
-    std::printf("generated %lld assets in %.1f s\n", assets, t.elapsed() / 1000.0);
-    std::fflush(stdout);
-    return db;
+    return generated(std::move(db), assets);
 }
 
 double bestOf(int repeat, const std::function<void()> &prepare, const std::function<void()> &run)

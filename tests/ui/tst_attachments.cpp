@@ -56,6 +56,8 @@ private slots:
     void screenshots();
 
 private:
+    // One accessory and one document of the asset, shown in their tabs.
+    void addOneAccessoryAndOneDocument();
     template<class T>
     T *ctl(QWidget *w, const char *name)
     {
@@ -253,7 +255,7 @@ void TestAttachments::chosenFileFillsLocationAndNameAndOpens()
     QCOMPARE(desktop->opened, QStringList{file});
 }
 
-void TestAttachments::recordChangedElsewhereIsNotOverwritten()
+void TestAttachments::addOneAccessoryAndOneDocument()
 {
     Database &db = m_env->db();
     db.exec("insert into T_SetREC(F_mainID, F_name, F_amount) values(?, '键盘', 1)", {m_asset});
@@ -261,6 +263,12 @@ void TestAttachments::recordChangedElsewhereIsNotOverwritten()
     m_main->ReopenRecordQuery(1);
     m_main->showTab(3);
     m_main->ReopenRecordQuery(3);
+}
+
+void TestAttachments::recordChangedElsewhereIsNotOverwritten()
+{
+    Database &db = m_env->db();
+    addOneAccessoryAndOneDocument();
 
     TfrmSETrecEdit acc;
     acc.PrepareEditor(TfrmSETrecEdit::ModifyMode);
@@ -286,11 +294,7 @@ void TestAttachments::recordChangedElsewhereIsNotOverwritten()
 void TestAttachments::recordDeletedElsewhereIsNotWrittenAgain()
 {
     Database &db = m_env->db();
-    db.exec("insert into T_SetREC(F_mainID, F_name, F_amount) values(?, '键盘', 1)", {m_asset});
-    db.exec("insert into T_FileREC(F_mainID, F_fileName, F_fileDate) values(?, '说明书', '2024-01-02')", {m_asset});
-    m_main->ReopenRecordQuery(1);
-    m_main->showTab(3);
-    m_main->ReopenRecordQuery(3);
+    addOneAccessoryAndOneDocument();
     TfrmSETrecEdit acc;
     acc.PrepareEditor(TfrmSETrecEdit::ModifyMode);
     TfrmFileRecEdit doc;

@@ -24,6 +24,13 @@ static void initHelpResources()
     Q_INIT_RESOURCE(ui);
 }
 
+// Registers the built-in help pages once.
+static void ensureHelpResources()
+{
+    static const bool registered = (initHelpResources(), true);
+    Q_UNUSED(registered);
+}
+
 namespace toreval {
 
 QString DesktopTools::findProgram(const QStringList &candidates)
@@ -72,8 +79,7 @@ bool DesktopTools::startTextEditor(QWidget *)
 
 QString DesktopTools::helpPageFile(const QString &name)
 {
-    static const bool registered = (initHelpResources(), true);
-    Q_UNUSED(registered);
+    ensureHelpResources();
     const QString folder = AppPaths::programFolder() + QStringLiteral("help/");
     const QString file = folder + name + QStringLiteral(".html");
     QFile res(QStringLiteral(":/help/%1.html").arg(name));
@@ -130,8 +136,7 @@ bool DesktopTools::openHelpPage(const QString &name, const QString &anchor)
 
 QWidget *DesktopTools::showHelpWindow(const QString &name, const QString &anchor)
 {
-    static const bool registered = (initHelpResources(), true);
-    Q_UNUSED(registered);
+    ensureHelpResources();
     if (!g_helpWindow) {
         auto *dlg = new QDialog(QApplication::activeWindow());
         dlg->setAttribute(Qt::WA_DeleteOnClose);
