@@ -57,7 +57,7 @@ QString sqliteMessage(sqlite3 *db, int rc)
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
-bool backupSqlite(const QString &source, const QString &partial, QString *error)
+bool backupSqlite(const QString &source, const QString &partial, QString *error, const Backup::Progress &progress)
 {
     sqlite3 *src = nullptr;
     sqlite3 *dst = nullptr;
@@ -84,20 +84,29 @@ bool backupSqlite(const QString &source, const QString &partial, QString *error)
     if (rc != SQLITE_OK)
         return fail(sqliteMessage(dst, rc));
 
+    // One read transaction held from the first page to the last: one snapshot, copied a few
+    // megabytes at a time so that the progress can be told.
+    rc = sqlite3_exec(src, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(sqliteMessage(src, rc));
     sqlite3_backup *backup = sqlite3_backup_init(dst, "main", src, "main");
     if (!backup)
         return fail(sqliteMessage(dst, SQLITE_ERROR));
-    // The whole database in one step: one read transaction, one snapshot.
+    const int pagesPerStep = progress ? 1024 : -1;
     int attempts = 0;
     do {
-        rc = sqlite3_backup_step(backup, -1);
+        rc = sqlite3_backup_step(backup, pagesPerStep);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             if (++attempts > 100)
                 break;
             QThread::msleep(100);
+        } else if (progress) {
+            const int total = sqlite3_backup_pagecount(backup);
+            progress(total - sqlite3_backup_remaining(backup), total);
         }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(backup);
+    sqlite3_exec(src, "commit", nullptr, nullptr, nullptr);
     if (rc != SQLITE_DONE)
         return fail(sqliteMessage(dst, rc));
 
@@ -118,7 +127,7 @@ bool backupSqlite(const QString &source, const QString &partial, QString *error)
     return true;
 }
 
-bool backupPostgres(Database &db, const QString &partial, QString *error)
+bool backupPostgres(Database &db, const QString &partial, QString *error, const Backup::Progress &progress)
 {
     int major = 0;
     try {
@@ -134,7 +143,10 @@ bool backupPostgres(Database &db, const QString &partial, QString *error)
     QStringList args{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("-f"), partial};
     args << Backup::pgConnectionArgs(db.spec());
     removeFile(partial);
-    if (!Backup::runProgram(program, args, Backup::pgEnvironment(db.spec()), nullptr, error) ||
+    std::function<void()> waiting;
+    if (progress)
+        waiting = [&progress] { progress(0, 0); };
+    if (!Backup::runProgram(program, args, Backup::pgEnvironment(db.spec()), nullptr, error, waiting) ||
         !QFileInfo(partial).isFile() || QFileInfo(partial).size() == 0) {
         if (error && error->isEmpty())
             *error = QStringLiteral("pg_dump 失败");
@@ -164,15 +176,15 @@ static void removeStalePartials(const QString &file)
     }
 }
 
-bool Backup::backupTo(Database &db, const QString &file, QString *error)
+bool Backup::backupTo(Database &db, const QString &file, QString *error, const Progress &progress)
 {
     removeStalePartials(file);
     const QString partial = partialName(file);
     bool ok = false;
     if (db.engine() == Engine::SQLite)
-        ok = backupSqlite(db.spec().file, partial, error);
+        ok = backupSqlite(db.spec().file, partial, error, progress);
     else
-        ok = backupPostgres(db, partial, error);
+        ok = backupPostgres(db, partial, error, progress);
     if (!ok)
         return false;
     return moveInto(partial, file, error);
@@ -251,7 +263,7 @@ QProcessEnvironment Backup::pgEnvironment(const ConnectionSpec &spec)
 }
 
 bool Backup::runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env,
-                        QByteArray *output, QString *error)
+                        QByteArray *output, QString *error, const std::function<void()> &waiting)
 {
     QProcess proc;
     proc.setProcessEnvironment(env);
@@ -264,8 +276,11 @@ bool Backup::runProgram(const QString &program, const QStringList &args, const Q
     }
     proc.closeWriteChannel();
     QByteArray out;
-    while (!proc.waitForFinished(100))
+    while (!proc.waitForFinished(100)) {
         out += proc.readAllStandardOutput();
+        if (waiting)
+            waiting();
+    }
     out += proc.readAllStandardOutput();
     if (output)
         *output = out;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace toreval {
 
 class Backup
@@ -20,7 +22,10 @@ public:
     //  connection of db is doing), written as a self-contained database file.
     //  PostgreSQL: "pg_dump -Fc" of the connection's database.
     // On failure returns false with *error set and leaves no partial file.
-    static bool backupTo(Database &db, const QString &file, QString *error);
+    // `progress` is told the pages copied and the pages in all (SQLite), or is called with 0 of 0
+    // every tenth of a second while pg_dump runs; it must not use db's connection.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    static bool backupTo(Database &db, const QString &file, QString *error, const Progress &progress = {});
 
     // True when file is an SQLite database of this program: the SQLite header,
     // readable, and a schema_version table holding a version this program
@@ -42,8 +47,9 @@ public:
     static QProcessEnvironment pgEnvironment(const ConnectionSpec &spec);
     // Runs a client program to its end. Returns true on exit code 0; otherwise
     // false with *error holding its error output. *output receives its standard output.
+    // `waiting` is called every tenth of a second while the program runs.
     static bool runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env,
-                           QByteArray *output, QString *error);
+                           QByteArray *output, QString *error, const std::function<void()> &waiting = {});
 };
 
 } // namespace toreval

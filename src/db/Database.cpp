@@ -1,12 +1,17 @@
 #include "Database.h"
 
+#include "SqliteNative.h"
+
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace toreval {
 
@@ -404,11 +409,53 @@ bool Database::reopen(QString *error)
     return openConnection(error);
 }
 
-bool Database::compact(QString *error)
+namespace {
+
+// While it lives, calls a waiting function from the connection's progress handler: the first
+// time it is called, then at most every 40 ms.
+class WaitingTicks
+{
+public:
+    WaitingTicks(sqlite3 *handle, const std::function<void()> &waiting) : m_handle(handle), m_waiting(waiting)
+    {
+        m_since.start();
+        if (m_handle)
+            sqlite3_progress_handler(m_handle, 10000, &WaitingTicks::handler, this);
+    }
+    ~WaitingTicks()
+    {
+        if (m_handle)
+            sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+    }
+    WaitingTicks(const WaitingTicks &) = delete;
+    WaitingTicks &operator=(const WaitingTicks &) = delete;
+
+private:
+    static int handler(void *self)
+    {
+        auto *t = static_cast<WaitingTicks *>(self);
+        if (t->m_first || t->m_since.elapsed() >= 40) {
+            t->m_first = false;
+            t->m_waiting();
+            t->m_since.restart();
+        }
+        return 0; // go on
+    }
+
+    sqlite3 *m_handle;
+    const std::function<void()> &m_waiting;
+    QElapsedTimer m_since;
+    bool m_first = true;
+};
+
+} // namespace
+
+bool Database::compact(QString *error, const std::function<void()> &waiting)
 {
     try {
         if (engine() == Engine::SQLite) {
             exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+            WaitingTicks ticks(waiting ? sqliteHandle(*this) : nullptr, waiting);
             exec(QStringLiteral("vacuum"));
         } else {
             exec(QStringLiteral("vacuum analyze"));

@@ -72,8 +72,10 @@ public:
     void close();
     bool reopen(QString *error);
 
-    // VACUUM the database; the connection stays usable.
-    bool compact(QString *error);
+    // VACUUM the database; the connection stays usable. On SQLite `waiting` is called every few
+    // dozen milliseconds while it runs (e.g. to keep a progress window painting); it must not use
+    // this connection.
+    bool compact(QString *error, const std::function<void()> &waiting = {});
 
     // A server connection found broken (a DbError of kind ConnectionLost) is
     // opened again before the next statement that runs outside a

@@ -33,6 +33,7 @@ private slots:
     void newerBackupIsRefused();
     void databaseInUseIsNotReplaced();
     void backupsLeaveNoPartialFiles();
+    void longWorkReportsItsProgress();
 
 private:
     Database &db() { return m_t->db(); }
@@ -235,4 +236,50 @@ void TestRestore::backupsLeaveNoPartialFiles()
 }
 
 QTEST_GUILESS_MAIN(TestRestore)
+
+// A backup of a few megabytes tells its pages as it copies them (in order, ending at the total)
+// and writes the same rows; a compaction calls its waiting function while it runs (SQLite).
+void TestRestore::longWorkReportsItsProgress()
+{
+    const QString text(255, QChar(0x8d44)); // 765 bytes in UTF-8; six of them in a row: 4.5 KB
+    {
+        Transaction tx(db());
+        for (int i = 0; i < 1500; ++i)
+            db().exec("insert into t_Assets(F_code, F_name, F_memo1, F_memo2, F_useState, F_Address, F_delReason, "
+                      "F_delFlag) values(?, ?, ?, ?, ?, ?, ?, 0)",
+                      {QStringLiteral("M%1").arg(i, 5, 10, QChar('0')), text, text, text, text, text, text});
+        tx.commit();
+    }
+    QList<std::pair<qint64, qint64>> told;
+    QString error;
+    const QString file = m_dir.filePath("dp20240103.back");
+    QVERIFY2(Backup::backupTo(db(), file, &error, [&](qint64 done, qint64 total) { told << std::pair{done, total}; }),
+             qPrintable(error));
+    QVERIFY(!told.isEmpty());
+    if (db().engine() == Engine::SQLite) {
+        // 1,500 × 4.5 KB is at least 6.5 MB: two steps of 1,024 pages of 4 KB at the least.
+        QVERIFY2(told.size() >= 2, qPrintable(QString::number(told.size())));
+        for (int i = 0; i < told.size(); ++i) {
+            QCOMPARE(told.at(i).second, told.first().second);
+            QVERIFY(i == 0 || told.at(i).first > told.at(i - 1).first);
+        }
+        QCOMPARE(told.last().first, told.last().second);
+        QVERIFY(told.last().second * 4096 >= 1500 * 4500);
+    } else {
+        for (const auto &t : told)
+            QCOMPARE(t, (std::pair<qint64, qint64>{0, 0})); // pg_dump: still running
+    }
+    QVERIFY(codes().size() >= 1500);
+
+    int waited = 0;
+    QVERIFY2(db().compact(&error, [&] { ++waited; }), qPrintable(error));
+    if (db().engine() == Engine::SQLite)
+        QVERIFY(waited >= 1);
+    // Only while it runs.
+    const int after = waited;
+    QCOMPARE(db().scalar("select count(*) from t_Assets where F_code like 'M%' and length(F_delReason) = 255").toInt(),
+             1500);
+    QCOMPARE(waited, after);
+}
+
 #include "tst_restore.moc"

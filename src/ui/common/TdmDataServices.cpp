@@ -4,6 +4,7 @@
 
 #include "CategoryNode.h"
 #include "LoginState.h"
+#include "LongWorkProgress.h"
 #include "MessageService.h"
 #include "core/AppPaths.h"
 #include "core/CategoryCode.h"
@@ -11,6 +12,7 @@
 #include "core/DisplayFormat.h"
 #include "core/PeriodText.h"
 #include "db/Backup.h"
+#include "LongWorkProgress.h"
 #include "db/CategoryTreeStore.h"
 #include "db/LogStore.h"
 #include "db/OperatorStore.h"
@@ -221,7 +223,12 @@ void TdmData::AutoBackup()
     if (QFileInfo::exists(target))
         return;
     QString error;
-    if (!m_db || !Backup::backupTo(*m_db, target, &error)) {
+    bool ok = false;
+    if (m_db) {
+        LongWorkProgress progress(nullptr, tr("自动备份"), tr("正在备份数据，请稍候..."));
+        ok = Backup::backupTo(*m_db, target, &error, progress.progress());
+    }
+    if (!ok) {
         qWarning("AutoBackup: %s", qPrintable(error));
         ShowMess(tr("数据备份失败！"), MsgError);
         return;

@@ -4,6 +4,7 @@
 #include "ui/common/StoreAccess.h"
 #include "core/AppPaths.h"
 #include "db/Backup.h"
+#include "ui/common/LongWorkProgress.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/TdmData.h"
@@ -63,7 +64,6 @@ QString StoredBackupFolder()
 
 bool BackupIntoFolder(const QString &folderText, bool askCompact, QWidget *parent)
 {
-    Q_UNUSED(parent);
     const QString folder = folderText.trimmed();
     Database *db = dmData ? dmData->database() : nullptr;
     if (!db) {
@@ -88,7 +88,11 @@ bool BackupIntoFolder(const QString &folderText, bool askCompact, QWidget *paren
     }
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = Backup::backupTo(*db, target, &error);
+    bool ok = false;
+    {
+        LongWorkProgress progress(parent, QObject::tr("备份"), QObject::tr("正在备份数据，请稍候..."));
+        ok = Backup::backupTo(*db, target, &error, progress.progress());
+    }
     QApplication::restoreOverrideCursor();
     if (!ok) {
         qWarning("backup: %s", qPrintable(error));
@@ -98,8 +102,11 @@ bool BackupIntoFolder(const QString &folderText, bool askCompact, QWidget *paren
     logOperation(QObject::tr("备份数据：%1").arg(QDir::toNativeSeparators(target)));
     if (askCompact && ShowMess(QObject::tr("是否需要压缩当前数据库！"), MsgQuestion) == AnswerYes) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (!db->compact(&error))
-            qWarning("compact: %s", qPrintable(error));
+        {
+            LongWorkProgress progress(parent, QObject::tr("压缩修复数据库"), QObject::tr("正在压缩数据库，请稍候..."));
+            if (!db->compact(&error, progress.waiting()))
+                qWarning("compact: %s", qPrintable(error));
+        }
         QApplication::restoreOverrideCursor();
     }
     ShowMess(QObject::tr("数据备份成功！"), MsgInformation);

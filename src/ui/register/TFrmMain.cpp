@@ -9,6 +9,7 @@
 #include "db/RecordStore.h"
 #include "ui/about/DesktopTools.h"
 #include "ui/about/TFrmAbout.h"
+#include "ui/common/LongWorkProgress.h"
 #include "ui/common/AssetColumns.h"
 #include "ui/common/CommandRights.h"
 #include "ui/common/CommandTable.h"
@@ -754,7 +755,11 @@ void TFrmMain::CompactDatabase()
     updateCountLabel();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool ok = dm->database()->compact(&error);
+    bool ok = false;
+    {
+        LongWorkProgress progress(this, tr("压缩修复数据库"), tr("正在压缩数据库，请稍候..."));
+        ok = dm->database()->compact(&error, progress.waiting());
+    }
     QApplication::restoreOverrideCursor();
     if (ok) {
         logOperation(tr("压缩修复数据库"));
