@@ -388,6 +388,16 @@ bool XlsxStreamWriter::open(const QString &path, const QString &sheetName)
 
 bool XlsxStreamWriter::writeText(quint32 row, quint32 column, const char *text, size_t size, int style)
 {
+    if (size == 0) {
+        // No text: a blank cell keeping its style, or nothing at all.
+        if (style == 0)
+            return !d->failed;
+        if (!d->beginCell(row, column, style))
+            return false;
+        d->literal("/>");
+        d->afterCell();
+        return !d->failed;
+    }
     if (!d->beginCell(row, column, style))
         return false;
     const auto *s = reinterpret_cast<const unsigned char *>(text);

@@ -389,7 +389,12 @@ struct ZipWriter::Impl
     {
         if (!worker.joinable())
             return;
-        submit(Command{Command::Finish, {}, 0, {}});
+        {
+            // Even after a failure (when submit refuses), the thread must be told to end.
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.push_back(Command{Command::Finish, {}, 0, {}});
+        }
+        changed.notify_all();
         worker.join();
     }
 };
