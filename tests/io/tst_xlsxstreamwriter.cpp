@@ -1,6 +1,7 @@
 // The streaming workbook writer: its sheet is compared with the one libxlsxwriter writes in
 // its constant-memory mode for the same cells, and text that XML cannot hold as it stands is
 // checked to come back from the file.
+#include "ZipEntry.h"
 #include "io/XlsxStreamWriter.h"
 
 #include <QFile>
@@ -9,10 +10,6 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
-
-#include <orcus/stream.hpp>
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
 
 #include <xlsxwriter.h>
 
@@ -33,20 +30,6 @@ struct CellSpec
 };
 
 const QStringList kFormats{"@", "yyyy-mm-dd", "0.##", "\"￥\"#,##0.00", "yyyy-mm-dd hh:mm:ss"};
-
-QByteArray entry(const QString &path, const std::string &name)
-{
-    orcus::file_content content(QFile::encodeName(path).toStdString());
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(content.data()), content.size());
-    orcus::zip_archive archive(&stream);
-    archive.load();
-    std::vector<unsigned char> data;
-    if (!archive.read_file_entry(name, data))
-        return {};
-    while (!data.empty() && data.back() == 0)
-        data.pop_back();
-    return QByteArray(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
-}
 
 struct ReadCell
 {
@@ -70,7 +53,7 @@ ReadSheet readSheet(const QString &path)
     QHash<QString, QString> codes; // numFmtId -> format code
     QStringList xfFormats;         // cell style -> format code
     {
-        QXmlStreamReader x(entry(path, "xl/styles.xml"));
+        QXmlStreamReader x(test::zipEntry(path, "xl/styles.xml"));
         bool inCellXfs = false;
         while (!x.atEnd()) {
             x.readNext();
@@ -87,14 +70,14 @@ ReadSheet readSheet(const QString &path)
             throw std::runtime_error("styles: " + x.errorString().toStdString());
     }
     {
-        QXmlStreamReader x(entry(path, "xl/workbook.xml"));
+        QXmlStreamReader x(test::zipEntry(path, "xl/workbook.xml"));
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == u"sheet")
                 sheet.sheetName = x.attributes().value("name").toString();
         }
     }
-    QXmlStreamReader x(entry(path, "xl/worksheets/sheet1.xml"));
+    QXmlStreamReader x(test::zipEntry(path, "xl/worksheets/sheet1.xml"));
     QString ref;
     ReadCell cell;
     bool inValue = false;
