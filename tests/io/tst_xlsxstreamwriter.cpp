@@ -292,6 +292,22 @@ void TestXlsxStreamWriter::anUnwritableFileIsReported()
     QVERIFY(!w.open(dir.filePath("missing/t.xlsx"), "s"));
     QVERIFY(!w.errorString().isEmpty());
     QVERIFY(!w.close());
+
+    // A full disk: the rows are taken until the failure shows, and the workbook is not
+    // reported as written.
+    if (!QFile::exists("/dev/full"))
+        QSKIP("no /dev/full on this system");
+    XlsxStreamWriter full;
+    full.setBackgroundCompression(true);
+    full.setCompressionLevel(0);
+    QVERIFY(full.open("/dev/full", "s"));
+    bool ok = true;
+    const QByteArray text(1000, 'x');
+    for (quint32 r = 0; r < 20000 && ok; ++r)
+        ok = full.writeText(r, 0, text.constData(), size_t(text.size()), 0);
+    ok = full.close() && ok;
+    QVERIFY(!ok);
+    QVERIFY(!full.errorString().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestXlsxStreamWriter)
