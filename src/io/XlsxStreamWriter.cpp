@@ -19,11 +19,14 @@ const char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"y
 const char kMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-// Text for an XML attribute value or element.
+// Text for an XML attribute value or element; control characters, which neither XML nor a
+// sheet name or number format can hold, are left out.
 QByteArray xmlEscaped(const QString &text)
 {
     QByteArray out;
     for (const char c : text.toUtf8()) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            continue;
         switch (c) {
         case '&':
             out += "&amp;";

@@ -104,7 +104,6 @@ struct ZipWriter::Impl
     std::vector<Entry> entries;
     z_stream stream{};
     bool streamReady = false;
-    bool inEntry = false;
     QString error; // the first failure; guarded by `mutex` while the thread runs
 
     ~Impl()
@@ -163,7 +162,6 @@ struct ZipWriter::Impl
                 return fail(tr("压缩失败。"));
             streamReady = true;
         }
-        inEntry = true;
         return true;
     }
 
@@ -219,7 +217,6 @@ struct ZipWriter::Impl
         stream.avail_in = 0;
         if (!deflateInput(Z_FINISH))
             return false;
-        inEntry = false;
         const Entry &e = entries.back();
         Bytes d;
         d.u32(kDataDescriptor).u32(e.crc);

@@ -76,6 +76,8 @@ ReadSheet readSheet(const QString &path)
             if (x.isStartElement() && x.name() == u"sheet")
                 sheet.sheetName = x.attributes().value("name").toString();
         }
+        if (x.hasError())
+            throw std::runtime_error("workbook: " + x.errorString().toStdString());
     }
     QXmlStreamReader x(test::zipEntry(path, "xl/worksheets/sheet1.xml"));
     QString ref;
@@ -280,9 +282,10 @@ void TestXlsxStreamWriter::textXmlCannotHoldAsItStands()
     QFETCH(QString, shown);
     QTemporaryDir dir;
     const QString path = dir.filePath("t.xlsx");
-    QVERIFY(writeWithStream(path, "s", {{CellSpec::Text, 0, 0, utf8, 0, 0}}, {}));
+    QVERIFY(writeWithStream(path, "s\x01t", {{CellSpec::Text, 0, 0, utf8, 0, 0}}, {}));
     const ReadSheet sheet = readSheet(path); // throws on malformed XML
     QCOMPARE(decodeEscapes(sheet.cells.value("A1").value), shown);
+    QCOMPARE(sheet.sheetName, QString("st")); // a sheet name cannot hold a control character
 }
 
 void TestXlsxStreamWriter::anUnwritableFileIsReported()
