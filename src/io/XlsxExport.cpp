@@ -495,16 +495,19 @@ public:
     }
 
 private:
-    // NUL-terminated UTF-8 text. Text that trimming would not change, that does not begin
-    // with the empty date and that fits in a cell is written as it stands in a text column;
+    // NUL-terminated UTF-8 text. Well-formed text that trimming would not change, that does not
+    // begin with the empty date and that fits in a cell is written as it stands in a text column;
     // in a number column only a plain yyyy-MM-dd date is taken here. The rest is converted.
     bool writeUtf8(quint32 row, quint32 col, const char *text, qsizetype size, int numberFormat)
     {
         if (size == 0)
             return true;
         const qsizetype emptyDateSize = qsizetype(std::strlen(kEmptyDateText));
+        // Text that is not well-formed UTF-8 (a database may hold such bytes) is converted, so
+        // that each bad byte becomes U+FFFD instead of making the sheet unreadable XML.
         const bool plain = size <= kMaxCellText && !edgeIsSpace(text, size)
-                           && !(size >= emptyDateSize && std::memcmp(text, kEmptyDateText, size_t(emptyDateSize)) == 0);
+                           && !(size >= emptyDateSize && std::memcmp(text, kEmptyDateText, size_t(emptyDateSize)) == 0)
+                           && QByteArrayView(text, size).isValidUtf8();
         if (plain) {
             if (!numberFormat)
                 return m_target.text(row, col, text, size, m_textFormat);

@@ -19,7 +19,7 @@ using namespace toreval;
 
 namespace {
 
-struct CellSpec
+struct CellInput
 {
     enum Kind { Text, Number, Boolean } kind;
     quint32 row;
@@ -108,7 +108,7 @@ ReadSheet readSheet(const QString &path)
     return sheet;
 }
 
-void writeWithLibrary(const QString &path, const QString &sheetName, const QList<CellSpec> &cells,
+void writeWithLibrary(const QString &path, const QString &sheetName, const QList<CellInput> &cells,
                       const QMap<int, double> &widths)
 {
     lxw_workbook_options options{};
@@ -122,16 +122,16 @@ void writeWithLibrary(const QString &path, const QString &sheetName, const QList
     }
     for (auto it = widths.begin(); it != widths.end(); ++it)
         worksheet_set_column(ws, lxw_col_t(it.key()), lxw_col_t(it.key()), it.value(), nullptr);
-    for (const CellSpec &c : cells) {
+    for (const CellInput &c : cells) {
         lxw_format *f = c.format < 0 ? nullptr : formats[c.format];
         switch (c.kind) {
-        case CellSpec::Text:
+        case CellInput::Text:
             worksheet_write_string(ws, c.row, lxw_col_t(c.col), c.text.constData(), f);
             break;
-        case CellSpec::Number:
+        case CellInput::Number:
             worksheet_write_number(ws, c.row, lxw_col_t(c.col), c.number, f);
             break;
-        case CellSpec::Boolean:
+        case CellInput::Boolean:
             worksheet_write_boolean(ws, c.row, lxw_col_t(c.col), c.number != 0, f);
             break;
         }
@@ -139,7 +139,7 @@ void writeWithLibrary(const QString &path, const QString &sheetName, const QList
     QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
 }
 
-bool writeWithStream(const QString &path, const QString &sheetName, const QList<CellSpec> &cells,
+bool writeWithStream(const QString &path, const QString &sheetName, const QList<CellInput> &cells,
                      const QMap<int, double> &widths)
 {
     XlsxStreamWriter w;
@@ -150,17 +150,17 @@ bool writeWithStream(const QString &path, const QString &sheetName, const QList<
         w.setColumnWidth(it.key(), it.value());
     if (!w.open(path, sheetName))
         return false;
-    for (const CellSpec &c : cells) {
+    for (const CellInput &c : cells) {
         const int s = c.format < 0 ? 0 : styles[c.format];
         bool ok = false;
         switch (c.kind) {
-        case CellSpec::Text:
+        case CellInput::Text:
             ok = w.writeText(c.row, c.col, c.text.constData(), size_t(c.text.size()), s);
             break;
-        case CellSpec::Number:
+        case CellInput::Number:
             ok = w.writeNumber(c.row, c.col, c.number, s);
             break;
-        case CellSpec::Boolean:
+        case CellInput::Boolean:
             ok = w.writeBoolean(c.row, c.col, c.number != 0, s);
             break;
         }
@@ -200,29 +200,29 @@ private slots:
 
 void TestXlsxStreamWriter::sameSheetAsLibxlsxwriter()
 {
-    const QList<CellSpec> cells{
-        {CellSpec::Text, 0, 0, "编码"},
-        {CellSpec::Text, 0, 2, "单价"},
-        {CellSpec::Text, 0, 27, "far column"},
-        {CellSpec::Text, 1, 0, " leading blank", 0, 0},
-        {CellSpec::Text, 1, 1, "trailing tab\t", 0, 0},
-        {CellSpec::Text, 1, 2, "<&> \"quoted\" 'single'", 0, 0},
-        {CellSpec::Text, 1, 3, "line\nbreak and cr\rhere", 0, 0},
-        {CellSpec::Text, 1, 4, "ctl\x01\x1f", 0, 0},
-        {CellSpec::Text, 1, 5, "é😀 联想笔记本", 0, 0},
-        {CellSpec::Text, 1, 6, "", 0, 0},
-        {CellSpec::Number, 2, 0, {}, 1234.5, 3},
-        {CellSpec::Number, 2, 1, {}, 0.1 + 0.2, 2},
-        {CellSpec::Number, 2, 2, {}, 1e20, 2},
-        {CellSpec::Number, 2, 3, {}, -1.5e-7, 2},
-        {CellSpec::Number, 2, 4, {}, 123456789012.0, 2},
-        {CellSpec::Number, 2, 5, {}, -0.0, 2},
-        {CellSpec::Number, 2, 6, {}, 45413, 1},
-        {CellSpec::Number, 2, 7, {}, 59.354172453703704, 4},
-        {CellSpec::Number, 2, 8, {}, 7, -1},
-        {CellSpec::Boolean, 4, 2, {}, 1, 3},
-        {CellSpec::Boolean, 4, 3, {}, 0, 3},
-        {CellSpec::Text, 1048575, 16383, "last cell", 0, 0},
+    const QList<CellInput> cells{
+        {CellInput::Text, 0, 0, "编码"},
+        {CellInput::Text, 0, 2, "单价"},
+        {CellInput::Text, 0, 27, "far column"},
+        {CellInput::Text, 1, 0, " leading blank", 0, 0},
+        {CellInput::Text, 1, 1, "trailing tab\t", 0, 0},
+        {CellInput::Text, 1, 2, "<&> \"quoted\" 'single'", 0, 0},
+        {CellInput::Text, 1, 3, "line\nbreak and cr\rhere", 0, 0},
+        {CellInput::Text, 1, 4, "ctl\x01\x1f", 0, 0},
+        {CellInput::Text, 1, 5, "é😀 联想笔记本", 0, 0},
+        {CellInput::Text, 1, 6, "", 0, 0},
+        {CellInput::Number, 2, 0, {}, 1234.5, 3},
+        {CellInput::Number, 2, 1, {}, 0.1 + 0.2, 2},
+        {CellInput::Number, 2, 2, {}, 1e20, 2},
+        {CellInput::Number, 2, 3, {}, -1.5e-7, 2},
+        {CellInput::Number, 2, 4, {}, 123456789012.0, 2},
+        {CellInput::Number, 2, 5, {}, -0.0, 2},
+        {CellInput::Number, 2, 6, {}, 45413, 1},
+        {CellInput::Number, 2, 7, {}, 59.354172453703704, 4},
+        {CellInput::Number, 2, 8, {}, 7, -1},
+        {CellInput::Boolean, 4, 2, {}, 1, 3},
+        {CellInput::Boolean, 4, 3, {}, 0, 3},
+        {CellInput::Text, 1048575, 16383, "last cell", 0, 0},
     };
     const QMap<int, double> widths{{0, 10}, {2, 14}, {3, 22.5}, {5, 60}};
     const QString name = QString::fromUtf8("资产&<清单>");
@@ -282,7 +282,7 @@ void TestXlsxStreamWriter::textXmlCannotHoldAsItStands()
     QFETCH(QString, shown);
     QTemporaryDir dir;
     const QString path = dir.filePath("t.xlsx");
-    QVERIFY(writeWithStream(path, "s\x01t", {{CellSpec::Text, 0, 0, utf8, 0, 0}}, {}));
+    QVERIFY(writeWithStream(path, "s\x01t", {{CellInput::Text, 0, 0, utf8, 0, 0}}, {}));
     const ReadSheet sheet = readSheet(path); // throws on malformed XML
     QCOMPARE(decodeEscapes(sheet.cells.value("A1").value), shown);
     QCOMPARE(sheet.sheetName, QString("st")); // a sheet name cannot hold a control character
