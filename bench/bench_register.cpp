@@ -12,7 +12,7 @@
 // Prints the lowest wall time of --repeat rounds.
 //
 //   bench_register [--sizes 100000,1000000] [--repeat 3] [--dir DIR] [--pg CONNINFO] [--no-export]
-//                  [--fields 1,2,...,8]
+//                  [--fields 1,2,...,8] [--export-only]
 // With --dir the generated databases are kept there and reused by later runs. With --pg the
 // search lines run on a PostgreSQL database of that connection (its assets are generated
 // there when it holds a different number).
@@ -36,6 +36,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <functional>
@@ -198,6 +200,7 @@ int main(int argc, char *argv[])
     int repeat = 3;
     QString dir, pg;
     bool exportToo = true;
+    bool exportOnly = false; // the first paint and the export, nothing else
     QList<int> fields = {1, 2, 3, 4, 5, 6, 7, 8};
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -217,9 +220,11 @@ int main(int argc, char *argv[])
                 fields << f.toInt();
         } else if (args[i] == "--no-export") {
             exportToo = false;
+        } else if (args[i] == "--export-only") {
+            exportOnly = true;
         } else {
             std::fprintf(stderr, "usage: bench_register [--sizes N,N] [--repeat R] [--dir DIR] [--pg CONNINFO] "
-                                 "[--no-export]\n");
+                                 "[--no-export] [--export-only]\n");
             return 2;
         }
     }
@@ -233,7 +238,7 @@ int main(int argc, char *argv[])
     auto files = std::make_shared<ScriptedFileDialogService>();
     FileDialogService::install(files);
 
-    if (pg.isEmpty())
+    if (pg.isEmpty() && !exportOnly)
         indexCost(sizes.value(0, 100000), dir);
 
     std::printf("%9s  %-34s %10s %12s\n", "assets", "what", "ms", "rows listed");
@@ -282,6 +287,41 @@ int main(int argc, char *argv[])
         const qint64 rssAfter = rssKb();
         std::printf("%9lld  %-34s %10.1f MB resident (%+.1f MB for the window and its list)\n", n,
                     "memory", rssAfter / 1024.0, (rssAfter - rssBefore) / 1024.0);
+
+        // The whole unfiltered list to .xlsx, read as one ordered stream.
+        const auto exportWholeList = [&] {
+            combo->setCurrentIndex(0);
+            edit->clear();
+            show();
+            model->waitForTotals();
+            const QString xlsx = QDir(dir).filePath(QStringLiteral("export-%1.xlsx").arg(n));
+            QFile::remove(xlsx);
+            files->answers = {xlsx};
+            resetPeakMemory();
+            const qint64 before = rssKb();
+            const auto cpuMs = [] {
+                rusage usage{};
+                getrusage(RUSAGE_SELF, &usage);
+                return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                       + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+            };
+            const double cpuBefore = cpuMs();
+            QElapsedTimer t;
+            t.start();
+            dm.ExportGridToExcel(grid, QStringLiteral("资产"), false);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            const double cpu = cpuMs() - cpuBefore;
+            const qint64 peak = statusKb("VmHWM:");
+            std::printf("%9lld  %-34s %10.1f ms (CPU %.1f ms), peak %.1f MB (+%.1f MB over before), file %.1f MB\n",
+                        n, "export the whole list to .xlsx", ms, cpu, peak / 1024.0, (peak - before) / 1024.0,
+                        QFileInfo(xlsx).size() / 1048576.0);
+            std::fflush(stdout);
+            QFile::remove(xlsx);
+        };
+        if (exportOnly && !onPostgres) {
+            exportWholeList();
+            continue;
+        }
 
         // Typing "ZC-00012": the last keystroke's search.
         report("code 'ZC-00012'", bestOf(repeat, [&] {
@@ -389,26 +429,7 @@ int main(int argc, char *argv[])
 
         if (onPostgres || !exportToo)
             continue;
-        // The whole unfiltered list to .xlsx, read as one ordered stream.
-        combo->setCurrentIndex(0);
-        edit->clear();
-        show();
-        model->waitForTotals();
-        const QString xlsx = QDir(dir).filePath(QStringLiteral("export-%1.xlsx").arg(n));
-        QFile::remove(xlsx);
-        files->answers = {xlsx};
-        resetPeakMemory();
-        const qint64 before = rssKb();
-        QElapsedTimer t;
-        t.start();
-        dm.ExportGridToExcel(grid, QStringLiteral("资产"), false);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        const qint64 peak = statusKb("VmHWM:");
-        std::printf("%9lld  %-34s %10.1f ms, peak %.1f MB (+%.1f MB over before), file %.1f MB\n", n,
-                    "export the whole list to .xlsx", ms, peak / 1024.0, (peak - before) / 1024.0,
-                    QFileInfo(xlsx).size() / 1048576.0);
-        std::fflush(stdout);
-        QFile::remove(xlsx);
+        exportWholeList();
     }
     return 0;
 }

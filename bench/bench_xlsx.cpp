@@ -1,6 +1,6 @@
 // Times the spreadsheet export of a large grid: 100,000 rows x 20 columns
 // (8 text, 8 numeric with grid formats, 4 dates, one of them often the empty date).
-// Usage: bench_xlsx [rows] [output.xlsx]
+// Usage: bench_xlsx [rows] [output.xlsx] (the shared-strings file is output.xlsx.shared.xlsx)
 #include "io/XlsxExport.h"
 
 #include <QCoreApplication>
@@ -72,7 +72,9 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         cpu0 = cpuSeconds();
-        const XlsxExportResult r = exportXlsx(path, QStringLiteral("资产清单"), columns, source, {}, options);
+        // Each mode keeps its own file, to be looked at after the run.
+        const QString file = mode == XlsxExportOptions::Strings::Inline ? path : path + QStringLiteral(".shared.xlsx");
+        const XlsxExportResult r = exportXlsx(file, QStringLiteral("资产清单"), columns, source, {}, options);
         const double cpu = cpuSeconds() - cpu0;
         const double seconds = timer.elapsed() / 1000.0;
         if (!r.ok) {
@@ -85,7 +87,7 @@ int main(int argc, char **argv)
                     "%.2f s), file %.1f MB, peak memory so far %.0f MB\n",
                     r.inlineStrings ? "inline" : "shared", static_cast<long long>(r.rows),
                     static_cast<long long>(columns.size()), seconds, cpu, sourceCpu,
-                    QFileInfo(path).size() / 1048576.0, usage.ru_maxrss / 1024.0);
+                    QFileInfo(file).size() / 1048576.0, usage.ru_maxrss / 1024.0);
     }
     return 0;
 }

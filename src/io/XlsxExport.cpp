@@ -2,6 +2,7 @@
 
 #include "core/DisplayFormat.h"
 #include "core/EmptyDate.h"
+#include "io/XlsxStreamWriter.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -241,48 +243,157 @@ DateValue parseDateText(const QString &trimmed)
     return value;
 }
 
+// Where the cells go: libxlsxwriter's workbook (text in a shared string table) or the
+// streaming writer (text inline). Rows come in order, and columns in order within a row.
+// Styles are indices from format(); 0 is the default style.
+class CellTarget
+{
+public:
+    virtual ~CellTarget() = default;
+    virtual int format(const QString &code) = 0;
+    virtual void setColumnWidth(int column, double width) = 0;
+    // `text` is NUL-terminated UTF-8 of `size` bytes.
+    virtual bool text(quint32 row, quint32 col, const char *text, qsizetype size, int style) = 0;
+    virtual bool number(quint32 row, quint32 col, double value, int style) = 0;
+    virtual bool boolean(quint32 row, quint32 col, bool value, int style) = 0;
+    // Writes the rest of the file; false with error() when it cannot.
+    virtual bool close() = 0;
+    // Leaves the file unfinished (the caller removes it).
+    virtual void abandon() = 0;
+    virtual QString error() const = 0;
+};
+
+class LibraryTarget : public CellTarget
+{
+public:
+    LibraryTarget(lxw_workbook *workbook, lxw_worksheet *sheet) : m_workbook(workbook), m_sheet(sheet) {}
+    ~LibraryTarget() override
+    {
+        if (m_workbook)
+            lxw_workbook_free(m_workbook);
+    }
+    int format(const QString &code) override
+    {
+        lxw_format *f = workbook_add_format(m_workbook);
+        format_set_num_format(f, code.toUtf8().constData());
+        m_formats.push_back(f);
+        return int(m_formats.size());
+    }
+    void setColumnWidth(int column, double width) override
+    {
+        worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+    }
+    bool text(quint32 row, quint32 col, const char *text, qsizetype, int style) override
+    {
+        return check(worksheet_write_string(m_sheet, row, lxw_col_t(col), text, formatOf(style)));
+    }
+    bool number(quint32 row, quint32 col, double value, int style) override
+    {
+        return check(worksheet_write_number(m_sheet, row, lxw_col_t(col), value, formatOf(style)));
+    }
+    bool boolean(quint32 row, quint32 col, bool value, int style) override
+    {
+        return check(worksheet_write_boolean(m_sheet, row, lxw_col_t(col), value, formatOf(style)));
+    }
+    bool close() override
+    {
+        lxw_workbook *workbook = std::exchange(m_workbook, nullptr);
+        return check(workbook_close(workbook));
+    }
+    void abandon() override {}
+    QString error() const override { return QString::fromUtf8(lxw_strerror(m_error)); }
+
+private:
+    lxw_format *formatOf(int style) const { return style > 0 ? m_formats[size_t(style - 1)] : nullptr; }
+    bool check(lxw_error e)
+    {
+        if (e != LXW_NO_ERROR)
+            m_error = e;
+        return e == LXW_NO_ERROR;
+    }
+
+    lxw_workbook *m_workbook;
+    lxw_worksheet *m_sheet;
+    std::vector<lxw_format *> m_formats;
+    lxw_error m_error = LXW_NO_ERROR;
+};
+
+class StreamTarget : public CellTarget
+{
+public:
+    explicit StreamTarget(std::unique_ptr<XlsxStreamWriter> writer) : m_writer(std::move(writer)) {}
+    int format(const QString &code) override { return m_writer->addFormat(code); }
+    void setColumnWidth(int column, double width) override { m_writer->setColumnWidth(column, width); }
+    bool text(quint32 row, quint32 col, const char *text, qsizetype size, int style) override
+    {
+        return m_writer->writeText(row, col, text, size_t(size), style);
+    }
+    bool number(quint32 row, quint32 col, double value, int style) override
+    {
+        return m_writer->writeNumber(row, col, value, style);
+    }
+    bool boolean(quint32 row, quint32 col, bool value, int style) override
+    {
+        return m_writer->writeBoolean(row, col, value, style);
+    }
+    bool close() override { return m_writer->close(); }
+    void abandon() override { m_writer.reset(); }
+    QString error() const override { return m_writer ? m_writer->errorString() : QString(); }
+
+private:
+    std::unique_ptr<XlsxStreamWriter> m_writer;
+};
+
+// Days since the spreadsheet epoch as a spreadsheet counts them (it takes 1900 for a leap
+// year, so 1900-01-01 is day 1 and 1900-03-01 day 61), the time of day as the fraction.
+double spreadsheetSerial(const QDate &date, const QTime &time)
+{
+    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
+    static const qint64 march1900 = QDate(1900, 3, 1).toJulianDay();
+    qint64 days = date.toJulianDay() - epoch;
+    if (date.toJulianDay() < march1900)
+        --days;
+    const double seconds = time.hour() * 3600 + time.minute() * 60 + time.second() + time.msec() / 1000.0;
+    return double(days) + seconds / 86400.0;
+}
+
 class SheetWriter
 {
 public:
-    SheetWriter(lxw_workbook *workbook, lxw_worksheet *sheet)
-        : m_workbook(workbook), m_sheet(sheet)
+    explicit SheetWriter(CellTarget &target) : m_target(target)
     {
-        m_textFormat = workbook_add_format(workbook);
-        format_set_num_format(m_textFormat, "@");
-        m_dateFormat = workbook_add_format(workbook);
-        format_set_num_format(m_dateFormat, "yyyy-mm-dd");
-        m_dateTimeFormat = workbook_add_format(workbook);
-        format_set_num_format(m_dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
+        m_textFormat = target.format(QStringLiteral("@"));
+        m_dateFormat = target.format(QStringLiteral("yyyy-mm-dd"));
+        m_dateTimeFormat = target.format(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
     }
 
-    lxw_format *numberFormat(const QString &excelFormat)
+    int numberFormat(const QString &excelFormat)
     {
         auto it = m_numberFormats.constFind(excelFormat);
         if (it != m_numberFormats.constEnd())
             return it.value();
-        lxw_format *format = workbook_add_format(m_workbook);
-        format_set_num_format(format, excelFormat.toUtf8().constData());
+        const int format = m_target.format(excelFormat);
         m_numberFormats.insert(excelFormat, format);
         return format;
     }
-
-    lxw_error writeText(lxw_row_t row, lxw_col_t col, QString text, lxw_format *format)
+    bool writeText(quint32 row, quint32 col, QString text, int format)
     {
         if (text.isEmpty())
-            return LXW_NO_ERROR;
+            return true;
         if (text.size() > kMaxCellText) {
             text.truncate(kMaxCellText);
             if (text.back().isHighSurrogate())
                 text.chop(1);
         }
-        return worksheet_write_string(m_sheet, row, col, text.toUtf8().constData(), format);
+        const QByteArray utf8 = text.toUtf8();
+        return m_target.text(row, col, utf8.constData(), utf8.size(), format);
     }
 
     // Writes a date cell; a date a spreadsheet cannot hold goes in as text.
-    lxw_error writeDate(lxw_row_t row, lxw_col_t col, const DateValue &value)
+    bool writeDate(quint32 row, quint32 col, const DateValue &value)
     {
         if (!value.isValid() || value.isEmptyDate())
-            return LXW_NO_ERROR;
+            return true;
         const QDate &d = value.date;
         const QTime &t = value.time;
         const bool hasTime = t != QTime(0, 0);
@@ -292,22 +403,21 @@ public:
                 text += t.toString(QStringLiteral(" hh:mm:ss"));
             return writeText(row, col, text, m_textFormat);
         }
-        lxw_datetime dt{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
-        return worksheet_write_datetime(m_sheet, row, col, &dt, hasTime ? m_dateTimeFormat : m_dateFormat);
+        return m_target.number(row, col, spreadsheetSerial(d, t), hasTime ? m_dateTimeFormat : m_dateFormat);
     }
 
-    lxw_error writeNumber(lxw_row_t row, lxw_col_t col, double value, lxw_format *format)
+    bool writeNumber(quint32 row, quint32 col, double value, int format)
     {
         if (!std::isfinite(value))
-            return LXW_NO_ERROR;
-        return worksheet_write_number(m_sheet, row, col, value, format);
+            return true;
+        return m_target.number(row, col, value, format);
     }
 
     // One cell of a visible column; `numberFormat` is null for a text column.
-    lxw_error writeCell(lxw_row_t row, lxw_col_t col, const QVariant &value, lxw_format *numberFormat)
+    bool writeCell(quint32 row, quint32 col, const QVariant &value, int numberFormat)
     {
         if (!value.isValid() || value.isNull())
-            return LXW_NO_ERROR;
+            return true;
         switch (value.metaType().id()) {
         case QMetaType::QDate:
             return writeDate(row, col, DateValue{value.toDate()});
@@ -330,7 +440,7 @@ public:
             break;
         case QMetaType::Bool:
             if (numberFormat)
-                return worksheet_write_boolean(m_sheet, row, col, value.toBool(), numberFormat);
+                return m_target.boolean(row, col, value.toBool(), numberFormat);
             break;
         default:
             break;
@@ -339,11 +449,11 @@ public:
         const QString text = value.toString();
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty())
-            return LXW_NO_ERROR;
+            return true;
         if (trimmed.startsWith(QLatin1String(kEmptyDateText))) {
             const DateValue date = parseDateText(trimmed);
             if (date.isValid() && date.isEmptyDate())
-                return LXW_NO_ERROR;
+                return true;
         }
         if (!numberFormat)
             return writeText(row, col, text, m_textFormat);
@@ -351,7 +461,7 @@ public:
             bool ok = false;
             const double number = trimmed.toDouble(&ok);
             if (ok && std::isfinite(number))
-                return worksheet_write_number(m_sheet, row, col, number, numberFormat);
+                return m_target.number(row, col, number, numberFormat);
         }
         const DateValue date = parseDateText(trimmed);
         if (date.isValid())
@@ -362,42 +472,45 @@ public:
     // One cell of a block. Integers and reals in number columns and plain UTF-8 text are
     // written straight away; every other case goes through writeCell with the QVariant of the
     // value, so both paths follow the same rules.
-    lxw_error writeBlockCell(lxw_row_t row, lxw_col_t col, const ExportRowBlock &block,
-                             const ExportRowBlock::Cell &cell, lxw_format *numberFormat)
+    bool writeBlockCell(quint32 row, quint32 col, const ExportRowBlock &block,
+                             const ExportRowBlock::Cell &cell, int numberFormat)
     {
         switch (cell.kind) {
         case ExportRowBlock::Cell::Null:
-            return LXW_NO_ERROR;
+            return true;
         case ExportRowBlock::Cell::Integer:
             if (numberFormat)
                 return writeNumber(row, col, double(cell.integer), numberFormat);
-            return writeCell(row, col, QVariant(qlonglong(cell.integer)), nullptr);
+            return writeCell(row, col, QVariant(qlonglong(cell.integer)), 0);
         case ExportRowBlock::Cell::Real:
             if (numberFormat)
                 return writeNumber(row, col, cell.real, numberFormat);
-            return writeCell(row, col, QVariant(cell.real), nullptr);
+            return writeCell(row, col, QVariant(cell.real), 0);
         case ExportRowBlock::Cell::Text:
             return writeUtf8(row, col, block.text(cell), cell.size, numberFormat);
         case ExportRowBlock::Cell::Value:
             return writeCell(row, col, block.value(cell), numberFormat);
         }
-        return LXW_NO_ERROR;
+        return true;
     }
 
 private:
-    // NUL-terminated UTF-8 text. Text that trimming would not change, that does not begin
-    // with the empty date and that fits in a cell is written as it stands in a text column;
+    // NUL-terminated UTF-8 text. Well-formed text that trimming would not change, that does not
+    // begin with the empty date and that fits in a cell is written as it stands in a text column;
     // in a number column only a plain yyyy-MM-dd date is taken here. The rest is converted.
-    lxw_error writeUtf8(lxw_row_t row, lxw_col_t col, const char *text, qsizetype size, lxw_format *numberFormat)
+    bool writeUtf8(quint32 row, quint32 col, const char *text, qsizetype size, int numberFormat)
     {
         if (size == 0)
-            return LXW_NO_ERROR;
+            return true;
         const qsizetype emptyDateSize = qsizetype(std::strlen(kEmptyDateText));
+        // Text that is not well-formed UTF-8 (a database may hold such bytes) is converted, so
+        // that each bad byte becomes U+FFFD instead of making the sheet unreadable XML.
         const bool plain = size <= kMaxCellText && !edgeIsSpace(text, size)
-                           && !(size >= emptyDateSize && std::memcmp(text, kEmptyDateText, size_t(emptyDateSize)) == 0);
+                           && !(size >= emptyDateSize && std::memcmp(text, kEmptyDateText, size_t(emptyDateSize)) == 0)
+                           && QByteArrayView(text, size).isValidUtf8();
         if (plain) {
             if (!numberFormat)
-                return worksheet_write_string(m_sheet, row, col, text, m_textFormat);
+                return m_target.text(row, col, text, size, m_textFormat);
             if (size == 10) {
                 const QDate date = plainDate(text);
                 if (date.isValid())
@@ -460,12 +573,11 @@ private:
         return QChar::isSpace(first) || QChar::isSpace(last);
     }
 
-    lxw_workbook *m_workbook;
-    lxw_worksheet *m_sheet;
-    lxw_format *m_textFormat;
-    lxw_format *m_dateFormat;
-    lxw_format *m_dateTimeFormat;
-    QHash<QString, lxw_format *> m_numberFormats;
+    CellTarget &m_target;
+    int m_textFormat;
+    int m_dateFormat;
+    int m_dateTimeFormat;
+    QHash<QString, int> m_numberFormats;
 };
 
 // Width in spreadsheet character units of a caption (wide characters count twice).
@@ -475,11 +587,6 @@ double captionWidth(const QString &caption)
     for (const QChar c : caption)
         width += c.unicode() >= 0x1100 ? 2.0 : 1.0;
     return width;
-}
-
-QString libraryError(lxw_error error)
-{
-    return QString::fromUtf8(lxw_strerror(error));
 }
 
 } // namespace
@@ -718,23 +825,42 @@ XlsxExportResult exportXlsxBlocks(const QString &filePath, const QString &sheetN
         inlineStrings = options.expectedRows < 0 || options.expectedRows * visibleColumns > kSharedStringsCellLimit;
     }
     result.inlineStrings = inlineStrings;
-    lxw_workbook_options workbookOptions{};
-    workbookOptions.constant_memory = inlineStrings ? LXW_TRUE : LXW_FALSE;
-    lxw_workbook *workbook = workbook_new_opt(tempName.constData(), &workbookOptions);
-    if (!workbook) {
-        result.error = tr("无法创建电子表格 %1。").arg(QDir::toNativeSeparators(filePath));
-        return result;
+    std::unique_ptr<CellTarget> cells;
+    if (inlineStrings) {
+        // Streamed: the sheet is formatted and compressed as the rows come, at zlib's fastest
+        // level, the compression on a thread of its own.
+        auto stream = std::make_unique<XlsxStreamWriter>();
+        stream->setCompressionLevel(1);
+        stream->setBackgroundCompression(true);
+        if (!stream->open(tempPath, sanitizeSheetName(sheetName))) {
+            result.error = tr("无法创建电子表格 %1。").arg(QDir::toNativeSeparators(filePath));
+            return result;
+        }
+        cells = std::make_unique<StreamTarget>(std::move(stream));
+    } else {
+        lxw_workbook *workbook = workbook_new(tempName.constData());
+        if (!workbook) {
+            result.error = tr("无法创建电子表格 %1。").arg(QDir::toNativeSeparators(filePath));
+            return result;
+        }
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, sanitizeSheetName(sheetName).toUtf8().constData());
+        if (!sheet) {
+            lxw_workbook_free(workbook);
+            QFile::remove(tempPath);
+            result.error = tr("无法创建工作表。");
+            return result;
+        }
+        cells = std::make_unique<LibraryTarget>(workbook, sheet);
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, sanitizeSheetName(sheetName).toUtf8().constData());
-    if (!sheet) {
-        lxw_workbook_free(workbook);
+    // The file is removed unless it is finished and moved onto the target.
+    const auto dropFile = [&] {
+        cells->abandon();
+        cells.reset();
         QFile::remove(tempPath);
-        result.error = tr("无法创建工作表。");
-        return result;
-    }
+    };
 
-    SheetWriter writer(workbook, sheet);
-    std::vector<lxw_format *> formats(size_t(columns.size()), nullptr); // null: text column
+    SheetWriter writer(*cells);
+    std::vector<int> formats(size_t(columns.size()), 0); // 0: text column
     std::vector<bool> visible(size_t(columns.size()), false);
     for (qsizetype c = 0; c < columns.size(); ++c) {
         const ExportColumn &column = columns.at(c);
@@ -745,49 +871,44 @@ XlsxExportResult exportXlsxBlocks(const QString &filePath, const QString &sheetN
         if (!text)
             formats[size_t(c)] = writer.numberFormat(excelNumberFormat(column.displayFormat));
         const double width = qBound(10.0, captionWidth(column.caption.trimmed()) + 2, 60.0);
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), text ? width : qMax(width, 14.0), nullptr);
+        cells->setColumnWidth(int(c), text ? width : qMax(width, 14.0));
     }
 
-    lxw_error error = LXW_NO_ERROR;
-    for (qsizetype c = 0; c < columns.size() && !error; ++c) {
+    bool written = true;
+    for (qsizetype c = 0; c < columns.size() && written; ++c) {
         if (visible[size_t(c)])
-            error = writer.writeText(0, lxw_col_t(c), columns.at(c).caption, nullptr);
+            written = writer.writeText(0, quint32(c), columns.at(c).caption, 0);
     }
 
-    if (error) {
-        lxw_workbook_free(workbook);
-        QFile::remove(tempPath);
-        result.error = tr("写入电子表格失败：%1").arg(libraryError(error));
+    if (!written) {
+        result.error = tr("写入电子表格失败：%1").arg(cells->error());
+        dropFile();
         return result;
     }
 
     // The workbook is written on a thread of its own from here on, the rows read here.
     BlockQueue queue(int(columns.size()));
-    std::atomic<lxw_error> writeError{LXW_NO_ERROR};
+    std::atomic_bool writeFailed{false};
     std::atomic_bool finished{false};
-    std::atomic_bool keep{true}; // false: the rows are abandoned, the workbook is freed unwritten
-    lxw_error closeError = LXW_NO_ERROR;
+    std::atomic_bool keep{true}; // false: the rows are abandoned, the workbook is left unwritten
+    bool closed = false;
     std::thread writerThread([&] {
-        lxw_row_t r = 1;
+        quint32 r = 1;
         while (auto block = queue.takeFull()) {
-            for (int i = 0; i < block->rows() && writeError == LXW_NO_ERROR; ++i, ++r) {
+            for (int i = 0; i < block->rows() && !writeFailed; ++i, ++r) {
                 for (int c = 0; c < block->columns(); ++c) {
                     if (!visible[size_t(c)])
                         continue;
-                    const lxw_error e = writer.writeBlockCell(r, lxw_col_t(c), *block, block->cell(i, c),
-                                                              formats[size_t(c)]);
-                    if (e) {
-                        writeError = e;
+                    if (!writer.writeBlockCell(r, quint32(c), *block, block->cell(i, c), formats[size_t(c)])) {
+                        writeFailed = true;
                         break;
                     }
                 }
             }
             queue.giveBack(std::move(block));
         }
-        if (writeError == LXW_NO_ERROR && keep)
-            closeError = workbook_close(workbook);
-        else
-            lxw_workbook_free(workbook);
+        if (!writeFailed && keep)
+            closed = cells->close();
         finished = true;
     });
 
@@ -797,7 +918,7 @@ XlsxExportResult exportXlsxBlocks(const QString &filePath, const QString &sheetN
     bool tooMany = false;
     bool more = true;
     try {
-        while (more && writeError == LXW_NO_ERROR && !result.cancelled) {
+        while (more && !writeFailed && !result.cancelled) {
             std::unique_ptr<ExportRowBlock> block = queue.takeFree(options.whileWaiting);
             // One row more than a sheet holds is read only to tell that there is one.
             const int maxRows = int(qMin<qint64>(kBlockRows, qint64(LXW_ROW_MAX) - produced));
@@ -825,11 +946,11 @@ XlsxExportResult exportXlsxBlocks(const QString &filePath, const QString &sheetN
         keep = false;
         queue.put(nullptr);
         writerThread.join();
-        QFile::remove(tempPath);
+        dropFile();
         throw;
     }
     result.rows = tooMany ? qint64(LXW_ROW_MAX) - 1 : produced;
-    if (!tooMany && writeError == LXW_NO_ERROR && !result.cancelled && progress && lastReported != produced
+    if (!tooMany && !writeFailed && !result.cancelled && progress && lastReported != produced
         && !progress(produced))
         result.cancelled = true;
     keep = !tooMany && !result.cancelled;
@@ -842,24 +963,22 @@ XlsxExportResult exportXlsxBlocks(const QString &filePath, const QString &sheetN
     writerThread.join();
 
     if (tooMany) {
-        QFile::remove(tempPath);
+        dropFile();
         result.error = tr("数据行数超过电子表格的上限（%1 行）。").arg(LXW_ROW_MAX - 1);
         return result;
     }
-    if (writeError != LXW_NO_ERROR || result.cancelled) {
-        QFile::remove(tempPath);
-        if (writeError != LXW_NO_ERROR)
-            result.error = tr("写入电子表格失败：%1").arg(libraryError(writeError));
+    if (writeFailed || result.cancelled) {
+        if (writeFailed)
+            result.error = tr("写入电子表格失败：%1").arg(cells->error());
+        dropFile();
         return result;
     }
-
-    error = closeError;
-    if (error) {
-        QFile::remove(tempPath);
-        result.error =
-            tr("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(filePath), libraryError(error));
+    if (!closed) {
+        result.error = tr("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(filePath), cells->error());
+        dropFile();
         return result;
     }
+    cells.reset();
     // rename() replaces an existing file in one step.
     if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));

@@ -1,9 +1,11 @@
 #pragma once
-// Writes a table to a real .xlsx workbook (one worksheet) with libxlsxwriter.
+// Writes a table to a real .xlsx workbook (one worksheet): with libxlsxwriter when
+// text goes into a shared string table, with our own streaming writer
+// (XlsxStreamWriter) when it is stored inline.
 //
 // The table is abstract: a list of columns and a callback that yields one row
 // at a time, so a grid of any size can be streamed to the file without being
-// held in memory (libxlsxwriter's constant-memory mode, see XlsxExportOptions).
+// held in memory (inline text, see XlsxExportOptions).
 //
 // Layout of the worksheet:
 //  - row 1: the caption of every visible column, in the column's own position;
@@ -112,8 +114,8 @@ struct XlsxExportOptions
     // How text cells are stored. Shared: in the workbook's shared string table, as
     // spreadsheet programs save them; every reader understands it, but the whole
     // sheet is held in memory until the file is written (about 150 bytes a cell).
-    // Inline: in the cells themselves, streamed row by row in constant memory; some
-    // readers (orcus 0.17 among them) skip inline text. Auto: Shared when the row
+    // Inline: in the cells themselves, formatted and compressed row by row as they
+    // come, in constant memory; some readers (orcus 0.17 among them) skip inline text. Auto: Shared when the row
     // count is known and rows x visible columns stays within kSharedStringsCellLimit,
     // otherwise Inline.
     enum class Strings { Auto, Shared, Inline };

@@ -1,4 +1,5 @@
 // The spreadsheet export: files are read back with orcus's xlsx importer.
+#include "ZipEntry.h"
 #include "io/Opener.h"
 #include "io/XlsxExport.h"
 
@@ -390,6 +391,8 @@ private slots:
     void writesGridLayoutAndCellKinds_data();
     void writesGridLayoutAndCellKinds();
     void typedBlocksWriteWhatTheirValuesWould();
+    void datesAsSpreadsheetsCountThem();
+    void textThatIsNotUtf8StillGivesAReadableSheet();
     void sharedStringsUnlessTheSheetIsLarge();
     void emptyDatasetGivesTitleRowOnly();
     void progressIsReportedAndCancelKeepsTheOldFile();
@@ -633,6 +636,82 @@ void TestXlsxExport::typedBlocksWriteWhatTheirValuesWould()
         QCOMPARE(actual.cell(20, 1)->number, serial(QDate(2024, 6, 30)));
         QVERIFY(!actual.cell(17, 0) && !actual.cell(17, 1));
         QCOMPARE(actual.cell(27, 0)->text.size(), 32767 - 1); // cut before a pair it would split
+    }
+}
+
+// Day numbers as spreadsheets count them: day 1 is 1900-01-01 and, since they take 1900 for
+// a leap year, 1900-03-01 is day 61; the time of day is the fraction. Both writers.
+void TestXlsxExport::datesAsSpreadsheetsCountThem()
+{
+    const QList<ExportColumn> columns{{"日期", true, "", false}};
+    const QList<QVariantList> rows{{QDate(1900, 1, 1)},
+                                   {QDate(1900, 2, 28)},
+                                   {QDate(1900, 3, 1)},
+                                   {QDateTime(QDate(2024, 5, 1), QTime(12, 0))},
+                                   {QDateTime(QDate(1900, 1, 2), QTime(6, 0, 0, 500))},
+                                   {QDate(1899, 12, 31)}};
+    for (const auto mode : {XlsxExportOptions::Strings::Inline, XlsxExportOptions::Strings::Shared}) {
+        QTemporaryDir dir;
+        XlsxExportOptions options;
+        options.strings = mode;
+        const XlsxExportResult r = exportXlsx(dir.filePath("d.xlsx"), "s", columns, rowsOf(rows), {}, options);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const Book book = readBook(dir.filePath("d.xlsx"), mode == XlsxExportOptions::Strings::Inline);
+        const double expected[] = {1, 59, 61, 45413.5, 2 + (6 * 3600 + 0.5) / 86400};
+        for (int i = 0; i < 5; ++i) {
+            const Cell *cell = book.cell(i + 1, 0);
+            QVERIFY(cell);
+            QCOMPARE(cell->type, Cell::Number);
+            QCOMPARE(cell->number, expected[i]);
+        }
+        QCOMPARE(book.formatOf(*book.cell(1, 0)), QString("yyyy-mm-dd"));
+        QCOMPARE(book.formatOf(*book.cell(4, 0)), QString("yyyy-mm-dd hh:mm:ss"));
+        QCOMPARE(book.cell(6, 0)->text, QString("1899-12-31")); // before day 1: text
+    }
+}
+
+// A database text with bytes that are not UTF-8 (in the middle, where the ends look fine)
+// gives U+FFFD for them; the sheet stays XML a reader can parse. Both writers.
+void TestXlsxExport::textThatIsNotUtf8StillGivesAReadableSheet()
+{
+    const QList<ExportColumn> columns{{"备注", true, "", false}, {"数量", true, "0.##", false}};
+    const QByteArray bad("bad\xff utf8 \xe8\xb5 end");
+    for (const auto mode : {XlsxExportOptions::Strings::Inline, XlsxExportOptions::Strings::Shared}) {
+        QTemporaryDir dir;
+        XlsxExportOptions options;
+        options.strings = mode;
+        bool done = false;
+        const auto source = [&](ExportRowBlock &block, int) {
+            if (!done) {
+                block.addUtf8(bad.constData(), bad.size());
+                block.addUtf8(bad.constData(), bad.size());
+                block.endRow();
+                done = true;
+            }
+            return false;
+        };
+        const XlsxExportResult r = exportXlsxBlocks(dir.filePath("u.xlsx"), "s", columns, source, {}, options);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        Book book;
+        try {
+            book = readBook(dir.filePath("u.xlsx"), mode == XlsxExportOptions::Strings::Inline);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        // Well-formed XML, as a strict parser (a spreadsheet program) demands.
+        for (const char *part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+            const QByteArray data = test::zipEntry(dir.filePath("u.xlsx"), part);
+            if (data.isEmpty() && mode == XlsxExportOptions::Strings::Inline)
+                continue; // no shared strings
+            QXmlStreamReader xml(data);
+            while (!xml.atEnd())
+                xml.readNext();
+            QVERIFY2(!xml.hasError(), qPrintable(QString(part) + ": " + xml.errorString()));
+        }
+        const QString shown = QString::fromUtf8(bad); // each bad piece as U+FFFD
+        QVERIFY(shown.startsWith(QString::fromUtf8("bad\xef\xbf\xbd utf8 \xef\xbf\xbd")) && shown.endsWith(" end"));
+        QCOMPARE(book.cell(1, 0)->text, shown);
+        QCOMPARE(book.cell(1, 1)->text, shown); // not a number: text in the number column
     }
 }
 

@@ -1,34 +1,17 @@
 // Spreadsheet export of a grid: titles without screen padding, years and rates as numbers,
 // and a save dialog that starts in the folder used last time.
 #include "RecordsTestFixture.h"
+#include "ZipEntry.h"
 
 #include "ui/common/DataGrid.h"
 #include "ui/common/GridColumn.h"
 
 #include <QXmlStreamReader>
 
-#include <orcus/stream.hpp>
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
-
 using namespace toreval;
 using namespace toreval::test;
 
 namespace {
-
-QByteArray zipEntry(const QString &xlsx, const char *entry)
-{
-    orcus::file_content content(QFile::encodeName(xlsx).toStdString());
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(content.data()), content.size());
-    orcus::zip_archive archive(&stream);
-    archive.load();
-    std::vector<unsigned char> xml;
-    if (!archive.read_file_entry(entry, xml))
-        return QByteArray();
-    while (!xml.empty() && xml.back() == 0)
-        xml.pop_back();
-    return QByteArray(reinterpret_cast<const char *>(xml.data()), qsizetype(xml.size()));
-}
 
 // Every cell of the first sheet: reference -> "n:<value>" for a number, "s:<text>" for text.
 QMap<QString, QString> cells(const QString &xlsx)
