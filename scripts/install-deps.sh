@@ -11,6 +11,7 @@ PACKAGES=(
   postgresql postgresql-client
   libxlsxwriter-dev libfreexl-dev liborcus-dev libsodium-dev libzint-dev
   libsqlite3-dev
+  libpq-dev
   libbenchmark-dev
   fonts-wqy-microhei
   qt6-translations-l10n

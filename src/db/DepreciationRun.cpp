@@ -32,9 +32,8 @@ const QStringList &sourceColumns()
     return c;
 }
 
-// Columns of tempZJcalc written by a monthly run, the whole numbers first.
+// Columns of tempZJcalc written by a monthly run.
 enum MonthTargetColumn { DstMainId, DstCurMonths, DstExtended, DstCurZJ, DstLeijiZJ, DstEndZJ };
-constexpr int MonthIntegerColumns = 3;
 
 QStringList monthTargetColumns()
 {
@@ -114,104 +113,13 @@ void prepareWorkDatabase(Database &db)
     db.exec(QStringLiteral("pragma temp.cache_size = -131072"));
 }
 
-// PostgreSQL: the computed rows go to the server as one array per column, many thousand rows in
-// one statement ("insert ... select * from unnest($1::bigint[], ...)"), instead of a statement
-// of a few hundred rows with a bound value for every cell. Only whole numbers, doubles and NULL.
-class PgArrayWriter final : public BulkWriter
-{
-public:
-    enum class Kind { Integer, Double };
-    static constexpr int RowsPerStatement = 20000;
-
-    PgArrayWriter(Database &db, const QString &table, const QStringList &columns, const QList<Kind> &kinds)
-        : BulkWriter(int(columns.size()), RowsPerStatement), m_db(db),
-          m_cells(size_t(RowsPerStatement) * size_t(columns.size()))
-    {
-        QStringList arrays;
-        for (const Kind k : kinds)
-            arrays << (k == Kind::Integer ? QStringLiteral("cast(? as bigint[])")
-                                          : QStringLiteral("cast(? as double precision[])"));
-        m_sql = QStringLiteral("insert into %1(%2) select * from unnest(%3)")
-                    .arg(table, columns.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
-    }
-
-    void setNull(int c) override { cell(c) = Cell{}; }
-    void setInt(int c, qint64 v) override { cell(c) = Cell{Cell::Int, v, 0}; }
-    void setDouble(int c, double v) override { cell(c) = Cell{Cell::Dbl, 0, v}; }
-    void setText(int, const QString &) override { unsupported(); }
-    void setUtf8(int, QByteArrayView) override { unsupported(); }
-    void setDate(int, const QDate &) override { unsupported(); }
-    void setValue(int, const QVariant &) override { unsupported(); }
-    void copy(int, const BulkReader &, int) override { unsupported(); }
-
-protected:
-    void flush(int rows) override
-    {
-        QVariantList arrays;
-        QByteArray text;
-        for (int c = 0; c < columnCount(); ++c) {
-            text.clear();
-            text.reserve(rows * 20);
-            text.append('{');
-            for (int r = 0; r < rows; ++r) {
-                Cell &x = m_cells[size_t(r) * size_t(columnCount()) + size_t(c)];
-                if (r > 0)
-                    text.append(',');
-                if (x.kind == Cell::Int)
-                    text.append(QByteArray::number(x.i));
-                else if (x.kind == Cell::Dbl)
-                    text.append(doubleText(x.d));
-                else
-                    text.append("NULL");
-                x = Cell{};
-            }
-            text.append('}');
-            arrays << QString::fromLatin1(text);
-        }
-        m_db.exec(m_sql, arrays);
-    }
-
-private:
-    struct Cell
-    {
-        enum Kind { Null, Int, Dbl } kind = Null;
-        qint64 i = 0;
-        double d = 0;
-    };
-
-    // The shortest text that reads back to the same double; the server's names for the rest.
-    static QByteArray doubleText(double d)
-    {
-        if (std::isnan(d))
-            return QByteArrayLiteral("NaN");
-        if (std::isinf(d))
-            return d > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity");
-        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-
-    [[noreturn]] static void unsupported()
-    {
-        throw DbError(QStringLiteral("PgArrayWriter writes numbers only"));
-    }
-
-    Cell &cell(int c) { return m_cells[size_t(currentRow()) * size_t(columnCount()) + size_t(c)]; }
-
-    Database &m_db;
-    std::vector<Cell> m_cells;
-    QString m_sql;
-};
-
-// The writer of a run's computed figures: the bulk writer on SQLite, arrays on PostgreSQL.
-// `integers` is the number of leading whole-number columns; the rest are doubles.
-std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, const QStringList &columns,
-                                         int integers)
+// The writer of a run's computed figures: the bulk writer on SQLite; on PostgreSQL COPY in the
+// binary format (whole numbers, doubles and NULL, as the server stores them).
+std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, const QStringList &columns)
 {
     if (db.engine() != Engine::PostgreSQL)
         return BulkWriter::open(db, table, columns);
-    QList<PgArrayWriter::Kind> kinds;
-    for (int i = 0; i < columns.size(); ++i)
-        kinds << (i < integers ? PgArrayWriter::Kind::Integer : PgArrayWriter::Kind::Double);
-    return std::make_unique<PgArrayWriter>(db, table, columns, kinds);
+    return BulkWriter::openCopy(db, table, columns);
 }
 
 // Empties a work table inside the run's transaction (PostgreSQL: truncate, which does not visit
@@ -458,7 +366,7 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
     {
         auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
         MethodCache methods;
-        auto writer = figureWriter(db, QStringLiteral("tempZJcalc"), monthTargetColumns(), MonthIntegerColumns);
+        auto writer = figureWriter(db, QStringLiteral("tempZJcalc"), monthTargetColumns());
         while (reader->next()) {
             const MonthDepreciation m = computeMonth(assetOf(*reader, methods), statMonth, options.boundary);
             if (!m.selected)
@@ -494,7 +402,7 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
     {
         auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
         MethodCache methods;
-        auto writer = figureWriter(db, QStringLiteral("tempNDcalc"), yearTargetColumns(), 1);
+        auto writer = figureWriter(db, QStringLiteral("tempNDcalc"), yearTargetColumns());
         while (reader->next()) {
             const YearDepreciation y = computeYear(assetOf(*reader, methods), year, options.boundary);
             if (!y.selected)
