@@ -438,7 +438,11 @@ public:
         }
         if (m_binary && t != Type::Text)
             return {};
-        return parseStoredDate(data(c), length(c));
+        const QDate date = parseStoredDate(data(c), length(c));
+        // The server's text of a date before the common era: "0044-03-15 BC" is 44 BC.
+        if ((t == Type::Date || t == Type::Timestamp) && QByteArrayView(data(c), length(c)).endsWith(" BC"))
+            return QDate(-date.year(), date.month(), date.day());
+        return date;
     }
     QVariant value(int c) const override
     {

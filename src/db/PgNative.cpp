@@ -60,12 +60,7 @@ void throwPgError(Database &db, const PGresult *result, const QString &statement
     if (!conn || PQstatus(conn) == CONNECTION_BAD || state.startsWith("08") || state == "57P01" || state == "57P02"
         || state == "57P03") {
         kind = DbError::Kind::ConnectionLost;
-        // The connection's own statement path meets the break too and marks the connection as
-        // lost, so that it is opened again once the transaction has ended.
-        try {
-            db.exec(QStringLiteral("select 1"));
-        } catch (const DbError &) {
-        }
+        db.markConnectionLost();
     }
     throw DbError(text, statement, kind);
 }
