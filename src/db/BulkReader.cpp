@@ -53,6 +53,12 @@ QString selectSql(const QStringList &columns, const QString &table, const QStrin
         .arg(columns.join(QLatin1Char(',')), table, condition.trimmed().isEmpty() ? QStringLiteral("1=1") : condition);
 }
 
+// " order by <orderBy>", or nothing for no order.
+QString orderClause(const QString &orderBy)
+{
+    return orderBy.isEmpty() ? QString() : QStringLiteral(" order by ") + orderBy;
+}
+
 // Strings of columns with few distinct values, decoded once per distinct value.
 class SharedStrings
 {
@@ -316,14 +322,14 @@ class PgCursorReader final : public BulkReader
 {
 public:
     PgCursorReader(Database &db, PGconn *conn, const QStringList &columns, const QString &table,
-                   const QString &condition, const QVariantList &values)
+                   const QString &condition, const QVariantList &values, const QString &orderBy)
         : m_db(db), m_conn(conn), m_name(QStringLiteral("toreval_pg_%1").arg(++s_cursors)),
           m_shared(size_t(columns.size()))
     {
         QStringList all = columns;
         all.prepend(QStringLiteral("F_ID"));
         m_db.exec(QStringLiteral("declare %1 no scroll cursor for ").arg(m_name)
-                  + withLiterals(db, selectSql(all, table, condition) + QStringLiteral(" order by F_ID"), values));
+                  + withLiterals(db, selectSql(all, table, condition) + orderClause(orderBy), values));
         m_open = true;
         m_fetch = QStringLiteral("fetch forward %1 from %2").arg(BatchRows).arg(m_name).toUtf8();
         PgResult described(PQdescribePortal(m_conn, m_name.toUtf8().constData()));
@@ -417,6 +423,14 @@ public:
         if (!m_binary || m_types[size_t(c)] == Type::Text)
             return m_shared[size_t(c)].get(data(c), length(c));
         return toString(c);
+    }
+    QByteArray toUtf8(int c) const override
+    {
+        if (isNull(c))
+            return {};
+        if (!m_binary || m_types[size_t(c)] == Type::Text)
+            return QByteArray(data(c), length(c));
+        return toString(c).toUtf8();
     }
     QDate toDate(int c) const override
     {
@@ -540,10 +554,24 @@ std::unique_ptr<BulkReader> BulkReader::open(Database &db, const QStringList &co
     }
     if (db.inTransaction()) {
         if (PGconn *conn = postgresHandle(db))
-            return std::make_unique<PgCursorReader>(db, conn, columns, table, condition, values);
+            return std::make_unique<PgCursorReader>(db, conn, columns, table, condition, values, QStringLiteral("F_ID"));
         return std::make_unique<CursorReader>(db, columns, table, condition, values);
     }
     return std::make_unique<PagedReader>(db, columns, table, condition, values);
+}
+
+std::unique_ptr<BulkReader> BulkReader::open(Database &db, const QStringList &columns, const QString &table,
+                                             const QString &condition, const QVariantList &values,
+                                             const QString &orderBy)
+{
+    if (sqlite3 *handle = sqliteHandle(db)) {
+        return std::make_unique<SqliteReader>(handle, selectSql(columns, table, condition) + orderClause(orderBy), values,
+                                              int(columns.size()));
+    }
+    PGconn *conn = postgresHandle(db);
+    if (!conn || !db.inTransaction())
+        throw DbError(QStringLiteral("按指定顺序的批量读取需要在事务中进行"), table);
+    return std::make_unique<PgCursorReader>(db, conn, columns, table, condition, values, orderBy);
 }
 
 } // namespace toreval

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace toreval {
@@ -130,6 +131,16 @@ void emptyWorkTable(Database &db, const QString &table)
                 .arg(table));
 }
 
+// The selected assets with the columns of the computation. On PostgreSQL in the order the server
+// reads them (a sort of the whole selection would cost as much as the read; the figures are
+// keyed by F_ID), elsewhere in the order of F_ID.
+std::unique_ptr<BulkReader> assetReader(Database &db, const QString &condition, const QVariantList &values)
+{
+    if (db.engine() == Engine::PostgreSQL)
+        return BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values, QString());
+    return BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
+}
+
 // The selected assets in the order of their code (then F_ID), with the three texts of a listing
 // as stored (UTF-8) and the inputs of the computation.
 class CodeOrderReader
@@ -147,8 +158,23 @@ public:
             for (int i = 0; i < values.size(); ++i)
                 m_stmt->bind(i + 1, values.at(i));
         } else {
-            m_query = db.exec(sql, values);
+            // PostgreSQL: one cursor in a transaction of its own, read in the binary format.
+            m_tx.emplace(db);
+            m_reader = BulkReader::open(db,
+                                        {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_Method"),
+                                         QStringLiteral("F_begDate"), QStringLiteral("F_OriginValue"),
+                                         QStringLiteral("F_EndValue"), QStringLiteral("F_UseYears")},
+                                        QStringLiteral("t_Assets"), condition, values,
+                                        QStringLiteral("F_code, F_ID"));
         }
+    }
+
+    // Ends the read (PostgreSQL: closes the cursor and its transaction).
+    void finish()
+    {
+        m_reader.reset();
+        if (m_tx)
+            m_tx->commit();
     }
 
     bool next()
@@ -169,22 +195,17 @@ public:
             m_asset.F_useYears = int(sqlite3_column_int64(s, 6));
             return true;
         }
-        if (!m_query.next())
+        if (!m_reader->next())
             return false;
         for (int c = 0; c < 3; ++c) {
-            m_owned[c] = m_query.value(c).toString().toUtf8();
+            m_owned[c] = m_reader->toUtf8(c);
             m_texts[c] = m_owned[c];
         }
         m_asset.F_method = methodText(m_texts[2]);
-        const QVariant date = m_query.value(3);
-        m_asset.F_begDate = date.typeId() == QMetaType::QDate ? date.toDate() : QDate();
-        if (!date.isNull() && date.typeId() != QMetaType::QDate) {
-            const QByteArray text = date.toString().toUtf8();
-            m_asset.F_begDate = parseStoredDate(text.constData(), text.size());
-        }
-        m_asset.F_OriginValue = m_query.value(4).toDouble();
-        m_asset.F_endValue = m_query.value(5).toDouble();
-        m_asset.F_useYears = m_query.value(6).toInt();
+        m_asset.F_begDate = m_reader->toDate(3);
+        m_asset.F_OriginValue = m_reader->toDouble(4);
+        m_asset.F_endValue = m_reader->toDouble(5);
+        m_asset.F_useYears = int(m_reader->toInt(6));
         return true;
     }
 
@@ -211,7 +232,8 @@ private:
     }
 
     std::unique_ptr<SqliteStatement> m_stmt;
-    QSqlQuery m_query;
+    std::optional<Transaction> m_tx; // before the reader: its cursor closes first
+    std::unique_ptr<BulkReader> m_reader;
     QByteArray m_owned[3];
     QByteArrayView m_texts[3];
     QByteArray m_methodBytes;
@@ -335,15 +357,23 @@ DepreciationRunOptions DepreciationRunOptions::forAnnual(const DeptScope &scope)
     return o;
 }
 
-QString depreciationSelection(const DepreciationRunOptions &options, QVariantList *values)
+QString depreciationSelection(const DepreciationRunOptions &options, QVariantList *values, Engine engine)
 {
     if (placeholderCount(options.criteria) != options.criteriaValues.size())
         throw DbError(QStringLiteral("筛选条件的参数个数与值的个数不符"), options.criteria);
     // "+F_delFlag" keeps SQLite from walking the whole register through an index on the flag.
     QString condition = options.includeScrapped ? QString() : QStringLiteral("(+F_delFlag = 0) and ");
-    condition += QStringLiteral("(not(F_Method like ?)) ");
     values->clear();
-    *values << QStringLiteral("%不计提%");
+    if (engine == Engine::PostgreSQL) {
+        // The same test as "not like '%不计提%'": the text has no letters with a case, so the
+        // case-insensitive like of the server's case-insensitive text type (which lowers every
+        // value first and costs about as much as the rest of the read) finds exactly what a plain search finds.
+        condition += QStringLiteral("(strpos(cast(F_Method as text), ?) = 0) ");
+        *values << QStringLiteral("不计提");
+    } else {
+        condition += QStringLiteral("(not(F_Method like ?)) ");
+        *values << QStringLiteral("%不计提%");
+    }
     if (!options.criteria.trimmed().isEmpty()) {
         condition += options.criteria;
         *values += options.criteriaValues;
@@ -356,7 +386,7 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
     if (!statMonth.isValid())
         throw DbError(QStringLiteral("统计月份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values);
+    const QString condition = depreciationSelection(options, &values, db.engine());
     const bool extended = options.form == DepreciationInsertForm::Extended;
 
     prepareWorkDatabase(db);
@@ -364,7 +394,7 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
     emptyWorkTable(db, QStringLiteral("tempZJcalc"));
     qint64 rows = 0;
     {
-        auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
+        auto reader = assetReader(db, condition, values);
         MethodCache methods;
         auto writer = figureWriter(db, QStringLiteral("tempZJcalc"), monthTargetColumns());
         while (reader->next()) {
@@ -393,14 +423,14 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
     if (year < 1 || year > 9999)
         throw DbError(QStringLiteral("统计年份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values);
+    const QString condition = depreciationSelection(options, &values, db.engine());
 
     prepareWorkDatabase(db);
     Transaction tx(db);
     emptyWorkTable(db, QStringLiteral("tempNDcalc"));
     qint64 rows = 0;
     {
-        auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
+        auto reader = assetReader(db, condition, values);
         MethodCache methods;
         auto writer = figureWriter(db, QStringLiteral("tempNDcalc"), yearTargetColumns());
         while (reader->next()) {
@@ -437,7 +467,7 @@ qint64 WriteMonthDepreciationCsv(Database &db, const QDate &statMonth, const Dep
     if (!statMonth.isValid())
         throw DbError(QStringLiteral("统计月份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values);
+    const QString condition = depreciationSelection(options, &values, db.engine());
     CodeOrderReader reader(db, condition, values);
     CsvOut out(device);
     out.header({QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method"),
@@ -459,6 +489,7 @@ qint64 WriteMonthDepreciationCsv(Database &db, const QDate &statMonth, const Dep
         out.endLine();
         ++rows;
     }
+    reader.finish();
     out.flush();
     return rows;
 }
@@ -468,7 +499,7 @@ qint64 WriteYearDepreciationCsv(Database &db, int year, const DepreciationRunOpt
     if (year < 1 || year > 9999)
         throw DbError(QStringLiteral("统计年份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values);
+    const QString condition = depreciationSelection(options, &values, db.engine());
     CodeOrderReader reader(db, condition, values);
     CsvOut out(device);
     QStringList columns = {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method")};
@@ -489,6 +520,7 @@ qint64 WriteYearDepreciationCsv(Database &db, int year, const DepreciationRunOpt
         out.endLine();
         ++rows;
     }
+    reader.finish();
     out.flush();
     return rows;
 }
