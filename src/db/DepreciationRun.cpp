@@ -123,6 +123,42 @@ std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, con
     return BulkWriter::openCopy(db, table, columns);
 }
 
+// PostgreSQL: the key of an emptied work table is dropped while the run writes its rows and built
+// again after them, in one sort, instead of being kept up to date row by row (the larger part of
+// the write). Inside the run's transaction: a failed run leaves the key as it was. Nothing on
+// SQLite, where the key is the row id.
+class WorkTableKey
+{
+public:
+    WorkTableKey(Database &db, const QString &table) : m_db(db)
+    {
+        if (db.engine() != Engine::PostgreSQL)
+            return;
+        m_table = db.dialect().tempTableName(table);
+        QSqlQuery q = db.exec(QStringLiteral("select conname, pg_get_constraintdef(oid) from pg_constraint "
+                                             "where conrelid = cast(? as regclass) and contype = 'p'"),
+                              {m_table});
+        if (!q.next())
+            return;
+        m_name = q.value(0).toString();
+        m_definition = q.value(1).toString();
+        q = QSqlQuery();
+        db.exec(QStringLiteral("alter table %1 drop constraint %2").arg(m_table, m_name));
+    }
+
+    void rebuild()
+    {
+        if (!m_name.isEmpty())
+            m_db.exec(QStringLiteral("alter table %1 add constraint %2 %3").arg(m_table, m_name, m_definition));
+    }
+
+private:
+    Database &m_db;
+    QString m_table;
+    QString m_name;
+    QString m_definition;
+};
+
 // Empties a work table inside the run's transaction (PostgreSQL: truncate, which does not visit
 // the old rows; SQLite clears a table emptied without a condition in one step anyway).
 void emptyWorkTable(Database &db, const QString &table)
@@ -392,6 +428,7 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
     prepareWorkDatabase(db);
     Transaction tx(db);
     emptyWorkTable(db, QStringLiteral("tempZJcalc"));
+    WorkTableKey key(db, QStringLiteral("tempZJcalc"));
     qint64 rows = 0;
     {
         auto reader = assetReader(db, condition, values);
@@ -414,6 +451,7 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
         writer->finish();
         rows = writer->rowCount();
     }
+    key.rebuild();
     tx.commit();
     return int(rows);
 }
@@ -428,6 +466,7 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
     prepareWorkDatabase(db);
     Transaction tx(db);
     emptyWorkTable(db, QStringLiteral("tempNDcalc"));
+    WorkTableKey key(db, QStringLiteral("tempNDcalc"));
     qint64 rows = 0;
     {
         auto reader = assetReader(db, condition, values);
@@ -457,6 +496,7 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
         writer->finish();
         rows = writer->rowCount();
     }
+    key.rebuild();
     tx.commit();
     return int(rows);
 }
