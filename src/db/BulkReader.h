@@ -1,7 +1,9 @@
 #pragma once
 // Reads the rows of one table that meet a condition, in a single pass, without holding them all
 // in memory: on SQLite one stepping statement on the library handle, on PostgreSQL one cursor
-// fetched in batches (inside a transaction; outside one, pages of rows taken in key order). Values are read by column position, in the order of the column list.
+// fetched in batches through libpq in the binary format (inside a transaction; outside one, pages
+// of rows taken in key order). Values are read by column position, in the order of the column
+// list.
 #include <QDate>
 #include <QString>
 #include <QStringList>

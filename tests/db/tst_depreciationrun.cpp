@@ -441,6 +441,10 @@ void TestDepreciationRun::serverRefusingTheFiguresFailsTheRun()
         QCOMPARE(e.text(), reason);
     }
     QVERIFY(!t.db().inTransaction());
+    // The work tables keep their keys (the run drops them while it writes).
+    const QString keys = QStringLiteral("select count(*) from pg_constraint where contype = 'p' and conrelid in "
+                                        "(cast('pg_temp.tempzjcalc' as regclass), cast('pg_temp.tempndcalc' as regclass))");
+    QCOMPARE(t.db().scalar(keys).toInt(), 2);
     // May's rows, not June's: A08 had no month yet in May.
     QCOMPARE(t.db().scalar("select count(*) from tempZJtj").toInt(), 9);
     QVERIFY(t.db().scalar("select F_curZJ from tempZJtj where F_code = 'A08'").isNull());
@@ -464,6 +468,9 @@ void TestDepreciationRun::serverRefusingTheFiguresFailsTheRun()
     QCOMPARE(t.db().scalar("select count(*) from tempZJtj").toInt(), 0);
     QCOMPARE(CalcMonthDepreciation(t.db(), june), 9);
     QVERIFY(near(t.db().scalar("select F_curZJ from tempZJtj where F_code = 'A08'"), 120));
+    QCOMPARE(CalcYearDepreciation(t.db(), 2024), 9);
+    QCOMPARE(t.db().scalar(keys).toInt(), 2);
+    QVERIFY_THROWS_EXCEPTION(DbError, t.db().exec(QStringLiteral("insert into tempZJcalc(F_mainID) values(%1)").arg(a09)));
 }
 
 void TestDepreciationRun::annualTable()
