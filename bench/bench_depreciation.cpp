@@ -18,6 +18,9 @@
 // process's CPU time, so compare wall times there) and the ratios a/b, b/c and e/b.
 //
 //   bench_depreciation [--sizes 100000,1000000] [--repeat 3] [--dir DIR] [--pg CONNINFO] [--pg-only]
+//                      [--ways a,b,c,...]
+// --ways runs only the ways named (a b c c10 cp e v w w0 of both tables); a ratio is printed when
+// both of its ways ran.
 // With --dir the generated SQLite databases are kept there and reused by later runs. With --pg
 // the same sizes run on that server as well, in databases bench_depr_<size> that are created
 // there (and reused) on the first run.
@@ -49,6 +52,12 @@ using namespace toreval;
 namespace {
 
 const QDate StatMonth(2024, 5, 28);
+QStringList g_ways; // empty: every way
+
+bool wanted(const char *way)
+{
+    return g_ways.isEmpty() || g_ways.contains(QLatin1String(way));
+}
 const int StatYear = 2024;
 
 struct Timing
@@ -65,9 +74,14 @@ double cpuNowMs()
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-// One run; `best` keeps the lowest wall and the lowest CPU time seen.
-void measure(Timing &best, bool first, const std::function<qint64()> &run)
+// One run; `best` keeps the lowest wall and the lowest CPU time seen. A way left out by --ways
+// keeps rows -1.
+void measure(Timing &best, bool first, const std::function<qint64()> &run, const char *way)
 {
+    if (!wanted(way)) {
+        best.rows = -1;
+        return;
+    }
     QElapsedTimer wall;
     const double cpu0 = cpuNowMs();
     wall.start();
@@ -138,7 +152,7 @@ QSqlQuery walk(Database &db, const QString &sql)
 qint64 monthByStatements(Database &db, const QDate &month)
 {
     QVariantList selectionValues;
-    const QString selection = depreciationSelection(DepreciationRunOptions::forStatistics(), &selectionValues);
+    const QString selection = depreciationSelection(DepreciationRunOptions::forStatistics(), &selectionValues, db.engine());
     const qint64 index = qint64(month.year()) * 12 + month.month();
     const QString md = monthDiffSql(db);
 
@@ -203,7 +217,7 @@ qint64 monthByStatements(Database &db, const QDate &month)
 qint64 yearByStatements(Database &db, int year)
 {
     QVariantList selectionValues;
-    const QString selection = depreciationSelection(DepreciationRunOptions::forAnnual(), &selectionValues);
+    const QString selection = depreciationSelection(DepreciationRunOptions::forAnnual(), &selectionValues, db.engine());
     const QString md = monthDiffSql(db);
     QStringList targets, exprs;
     QVariantList values;
@@ -277,11 +291,14 @@ qint64 scan(Database &db, const DepreciationRunOptions &options, bool texts, boo
     if (!paged)
         tx.emplace(db);
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values);
+    const QString condition = depreciationSelection(options, &values, db.engine());
     QStringList columns = {"F_ID", "F_begDate", "F_OriginValue", "F_EndValue", "F_Method", "F_UseYears"};
     if (texts)
         columns << "F_code" << "F_name" << "F_type" << "F_useDept";
-    auto reader = BulkReader::open(db, columns, QStringLiteral("t_Assets"), condition, values);
+    // In one transaction the rows come as the engine reads them (PostgreSQL: in the server's order).
+    auto reader = paged || db.engine() != Engine::PostgreSQL
+                      ? BulkReader::open(db, columns, QStringLiteral("t_Assets"), condition, values)
+                      : BulkReader::open(db, columns, QStringLiteral("t_Assets"), condition, values, QString());
     qint64 rows = 0;
     double sum = 0;
     qint64 days = 0;
@@ -411,6 +428,8 @@ std::unique_ptr<Database> pgRegisterOf(qint64 assets, const QString &conninfo)
 
 void printRow(const char *engine, qint64 assets, const char *table, const char *way, const Timing &t)
 {
+    if (t.rows < 0)
+        return;
     std::printf("%-6s %9lld  %-6s  %-26s %10.0f %10.0f %9lld\n", engine, assets, table, way, t.wallMs, t.cpuMs, t.rows);
     std::fflush(stdout);
 }
@@ -418,6 +437,8 @@ void printRow(const char *engine, qint64 assets, const char *table, const char *
 void printRatio(const char *engine, qint64 assets, const char *table, const char *name, const Timing &x,
                 const Timing &y)
 {
+    if (x.rows < 0 || y.rows < 0)
+        return;
     std::printf("%-6s %9lld  %-6s  %-28s %6.2fx CPU %6.2fx wall\n", engine, assets, table, name, x.cpuMs / y.cpuMs,
                 x.wallMs / y.wallMs);
     std::fflush(stdout);
@@ -460,26 +481,26 @@ void runOn(const char *engine, Database &db, qint64 n, int repeat)
     // Rounds interleave the ways, so that a busy spell of the machine hits all of them.
     for (int round = 0; round < repeat; ++round) {
         const bool first = round == 0;
-        measure(ma, first, [&] { return monthByStatements(*plain, StatMonth); });
+        measure(ma, first, [&] { return monthByStatements(*plain, StatMonth); }, "a");
         measure(mb, first, [&] {
             return qint64(CalcMonthDepreciation(db, StatMonth, DepreciationRunOptions::forStatistics()));
-        });
-        measure(mv, first, [&] { return viewSums(db, "tempZJtj", monthFigures); });
-        measure(mw, first, [&] { return firstPage(db, "tempZJtj"); });
-        measure(mw0, first, [&] { return firstPage(*plain, "stmtZJtj"); });
-        measure(mc, first, [&] { return scan(db, DepreciationRunOptions::forStatistics(), false); });
-        measure(mt, first, [&] { return scan(db, DepreciationRunOptions::forStatistics(), true); });
+        }, "b");
+        measure(mv, first, [&] { return viewSums(db, "tempZJtj", monthFigures); }, "v");
+        measure(mw, first, [&] { return firstPage(db, "tempZJtj"); }, "w");
+        measure(mw0, first, [&] { return firstPage(*plain, "stmtZJtj"); }, "w0");
+        measure(mc, first, [&] { return scan(db, DepreciationRunOptions::forStatistics(), false); }, "c");
+        measure(mt, first, [&] { return scan(db, DepreciationRunOptions::forStatistics(), true); }, "c10");
         if (server)
-            measure(mp, first, [&] { return scan(db, DepreciationRunOptions::forStatistics(), false, true); });
-        measure(me, first, [&] { return csvOut(db, false); });
-        measure(ya, first, [&] { return yearByStatements(*plain, StatYear); });
+            measure(mp, first, [&] { return scan(db, DepreciationRunOptions::forStatistics(), false, true); }, "cp");
+        measure(me, first, [&] { return csvOut(db, false); }, "e");
+        measure(ya, first, [&] { return yearByStatements(*plain, StatYear); }, "a");
         measure(yb, first, [&] {
             return qint64(CalcYearDepreciation(db, StatYear, DepreciationRunOptions::forAnnual()));
-        });
-        measure(yv, first, [&] { return viewSums(db, "tempNDzjtj", yearFigures); });
-        measure(yc, first, [&] { return scan(db, DepreciationRunOptions::forAnnual(), false); });
-        measure(ye, first, [&] { return csvOut(db, true); });
-        if (first) {
+        }, "b");
+        measure(yv, first, [&] { return viewSums(db, "tempNDzjtj", yearFigures); }, "v");
+        measure(yc, first, [&] { return scan(db, DepreciationRunOptions::forAnnual(), false); }, "c");
+        measure(ye, first, [&] { return csvOut(db, true); }, "e");
+        if (first && wanted("a") && wanted("b")) {
             fa = fingerprint(*plain, "stmtZJtj", monthFigures);
             fb = fingerprint(db, "tempZJtj", monthFigures);
             ga = fingerprint(*plain, "stmtNDzjtj", yearFigures);
@@ -514,6 +535,11 @@ void runOn(const char *engine, Database &db, qint64 n, int repeat)
     printRatio(engine, n, "annual", "a/b engine vs statements", ya, yb);
     printRatio(engine, n, "annual", "b/c engine vs scan", yb, yc);
     printRatio(engine, n, "annual", "e/b CLI vs engine", ye, yb);
+    if (fa.isEmpty()) {
+        std::printf("\n");
+        std::fflush(stdout);
+        return;
+    }
     std::printf("%-6s %9lld  month  figures (a) %s\n%27s figures (b) %s  %s\n", engine, n, qPrintable(fa), "",
                 qPrintable(fb), fa == fb ? "same" : "DIFFERENT");
     std::printf("%-6s %9lld  annual figures (a) %s\n%27s figures (b) %s  %s\n\n", engine, n, qPrintable(ga), "",
@@ -541,6 +567,8 @@ int main(int argc, char *argv[])
             repeat = qMax(1, args[i + 1].toInt());
         } else if (args[i] == "--dir") {
             dir = args[i + 1];
+        } else if (args[i] == "--ways") {
+            g_ways = args[i + 1].split(',');
         } else if (args[i] == "--pg") {
             pg = args[i + 1];
         }

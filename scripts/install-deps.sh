@@ -12,6 +12,7 @@ PACKAGES=(
   libxlsxwriter-dev libfreexl-dev liborcus-dev libsodium-dev libzint-dev
   libsqlite3-dev
   zlib1g-dev
+  libpq-dev
   libbenchmark-dev
   fonts-wqy-microhei
   qt6-translations-l10n

@@ -1,6 +1,7 @@
 #include "BulkReader.h"
 
 #include "Database.h"
+#include "PgNative.h"
 #include "SqliteNative.h"
 
 #include <QSqlDriver>
@@ -8,10 +9,17 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QtEndian>
+
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -43,6 +51,12 @@ QString selectSql(const QStringList &columns, const QString &table, const QStrin
 {
     return QStringLiteral("select %1 from %2 where (%3)")
         .arg(columns.join(QLatin1Char(',')), table, condition.trimmed().isEmpty() ? QStringLiteral("1=1") : condition);
+}
+
+// " order by <orderBy>", or nothing for no order.
+QString orderClause(const QString &orderBy)
+{
+    return orderBy.isEmpty() ? QString() : QStringLiteral(" order by ") + orderBy;
 }
 
 // Strings of columns with few distinct values, decoded once per distinct value.
@@ -301,6 +315,233 @@ private:
     bool m_open = false;
 };
 
+// The same ordered stream through a server-side cursor, its batches fetched through libpq in
+// the binary format when every column has a type read here (numbers, dates, texts), otherwise as
+// text: no QVariant per value, and no text to parse for numbers and dates.
+class PgCursorReader final : public BulkReader
+{
+public:
+    PgCursorReader(Database &db, PGconn *conn, const QStringList &columns, const QString &table,
+                   const QString &condition, const QVariantList &values, const QString &orderBy)
+        : m_db(db), m_conn(conn), m_name(QStringLiteral("toreval_pg_%1").arg(++s_cursors)),
+          m_shared(size_t(columns.size()))
+    {
+        QStringList all = columns;
+        all.prepend(QStringLiteral("F_ID"));
+        m_db.exec(QStringLiteral("declare %1 no scroll cursor for ").arg(m_name)
+                  + withLiterals(db, selectSql(all, table, condition) + orderClause(orderBy), values));
+        m_open = true;
+        m_fetch = QStringLiteral("fetch forward %1 from %2").arg(BatchRows).arg(m_name).toUtf8();
+        PgResult described(PQdescribePortal(m_conn, m_name.toUtf8().constData()));
+        if (!described || PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+            throwPgError(m_db, described.get(), m_name);
+        m_binary = true;
+        for (int c = KeyColumns; c < PQnfields(described.get()); ++c) {
+            Type t = typeOf(PQftype(described.get(), c));
+            m_binary = m_binary && t != Type::Other;
+            m_types.push_back(t);
+        }
+    }
+    ~PgCursorReader() override
+    {
+        m_batch = PgResult();
+        if (!m_open)
+            return;
+        try {
+            m_db.exec(QStringLiteral("close %1").arg(m_name));
+        } catch (const DbError &) {
+            // The transaction failed; the cursor ends with it.
+        }
+    }
+
+    bool next() override
+    {
+        if (++m_row < m_rows)
+            return true;
+        if (m_done)
+            return false;
+        m_batch = PgResult(PQexecParams(m_conn, m_fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr,
+                                        m_binary ? 1 : 0));
+        if (!m_batch || PQresultStatus(m_batch.get()) != PGRES_TUPLES_OK)
+            throwPgError(m_db, m_batch.get(), QString::fromUtf8(m_fetch));
+        m_rows = PQntuples(m_batch.get());
+        m_done = m_rows < BatchRows;
+        m_row = 0;
+        return m_rows > 0;
+    }
+    bool isNull(int c) const override { return PQgetisnull(m_batch.get(), m_row, c + KeyColumns); }
+    qint64 toInt(int c) const override
+    {
+        if (isNull(c))
+            return 0;
+        switch (m_types[size_t(c)]) {
+        case Type::Float4:
+        case Type::Float8:
+        case Type::Numeric:
+            return qRound64(toDouble(c));
+        case Type::Int2:
+        case Type::Int4:
+        case Type::Int8:
+            return m_binary ? binaryInt(c) : std::strtoll(data(c), nullptr, 10);
+        case Type::Bool:
+            return m_binary ? binaryInt(c) : qint64(*data(c) == 't');
+        default:
+            return QString::fromUtf8(data(c), length(c)).toLongLong();
+        }
+    }
+    double toDouble(int c) const override
+    {
+        if (isNull(c))
+            return 0;
+        switch (m_types[size_t(c)]) {
+        case Type::Float8:
+            return m_binary ? std::bit_cast<double>(qFromBigEndian<quint64>(data(c))) : std::strtod(data(c), nullptr);
+        case Type::Float4:
+            return m_binary ? double(std::bit_cast<float>(qFromBigEndian<quint32>(data(c))))
+                            : std::strtod(data(c), nullptr);
+        case Type::Int2:
+        case Type::Int4:
+        case Type::Int8:
+        case Type::Bool:
+            return double(toInt(c));
+        default:
+            return QString::fromUtf8(data(c), length(c)).toDouble();
+        }
+    }
+    QString toString(int c) const override
+    {
+        if (isNull(c))
+            return {};
+        if (!m_binary || m_types[size_t(c)] == Type::Text)
+            return QString::fromUtf8(data(c), length(c));
+        return value(c).toString();
+    }
+    QString toSharedString(int c) override
+    {
+        if (isNull(c))
+            return {};
+        if (!m_binary || m_types[size_t(c)] == Type::Text)
+            return m_shared[size_t(c)].get(data(c), length(c));
+        return toString(c);
+    }
+    QByteArray toUtf8(int c) const override
+    {
+        if (isNull(c))
+            return {};
+        if (!m_binary || m_types[size_t(c)] == Type::Text)
+            return QByteArray(data(c), length(c));
+        return toString(c).toUtf8();
+    }
+    QDate toDate(int c) const override
+    {
+        if (isNull(c))
+            return {};
+        const Type t = m_types[size_t(c)];
+        if (m_binary && t == Type::Date) {
+            const qint32 days = qFromBigEndian<qint32>(data(c));
+            if (days == std::numeric_limits<qint32>::min() || days == std::numeric_limits<qint32>::max())
+                return {}; // -infinity, infinity
+            return QDate::fromJulianDay(PostgresEpochJulianDay + days);
+        }
+        if (m_binary && t == Type::Timestamp) {
+            const qint64 us = qFromBigEndian<qint64>(data(c));
+            if (us == std::numeric_limits<qint64>::min() || us == std::numeric_limits<qint64>::max())
+                return {};
+            const qint64 usPerDay = qint64(86400) * 1000000;
+            return QDate::fromJulianDay(PostgresEpochJulianDay + (us >= 0 ? us / usPerDay : -((-us - 1) / usPerDay) - 1));
+        }
+        if (m_binary && t != Type::Text)
+            return {};
+        const QDate date = parseStoredDate(data(c), length(c));
+        // The server's text of a date before the common era: "0044-03-15 BC" is 44 BC.
+        if ((t == Type::Date || t == Type::Timestamp) && QByteArrayView(data(c), length(c)).endsWith(" BC"))
+            return QDate(-date.year(), date.month(), date.day());
+        return date;
+    }
+    QVariant value(int c) const override
+    {
+        if (isNull(c))
+            return {};
+        switch (m_types[size_t(c)]) {
+        case Type::Bool:
+            return toInt(c) != 0;
+        case Type::Int2:
+        case Type::Int4:
+        case Type::Int8:
+            return toInt(c);
+        case Type::Float4:
+        case Type::Float8:
+        case Type::Numeric:
+            return toDouble(c);
+        case Type::Date:
+        case Type::Timestamp:
+            return toDate(c);
+        default:
+            return QString::fromUtf8(data(c), length(c));
+        }
+    }
+
+private:
+    enum class Type { Bool, Int2, Int4, Int8, Float4, Float8, Numeric, Date, Timestamp, Text, Other };
+    static constexpr int BatchRows = 20000;
+    static constexpr int KeyColumns = 1; // F_ID first, before the caller's columns
+    static constexpr qint64 PostgresEpochJulianDay = 2451545; // 2000-01-01
+
+    // Built-in types by their fixed OIDs; citext (an extension, its OID differs from one database
+    // to another) by its name. Binary texts are the UTF-8 bytes.
+    Type typeOf(Oid oid)
+    {
+        switch (oid) {
+        case 16: return Type::Bool;
+        case 21: return Type::Int2;
+        case 23: return Type::Int4;
+        case 20: return Type::Int8;
+        case 700: return Type::Float4;
+        case 701: return Type::Float8;
+        case 1082: return Type::Date;
+        case 1114: return Type::Timestamp;
+        case 19: case 25: case 1042: case 1043: return Type::Text;
+        case 1700: return Type::Other; // numeric: read as text
+        default:
+            break;
+        }
+        if (m_citext == 0) {
+            PgResult r(PQexec(m_conn, "select oid from pg_type where typname = 'citext'"));
+            m_citext = r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0
+                           ? Oid(std::strtoul(PQgetvalue(r.get(), 0, 0), nullptr, 10))
+                           : Oid(-1);
+        }
+        return oid == m_citext ? Type::Text : Type::Other;
+    }
+
+    const char *data(int c) const { return PQgetvalue(m_batch.get(), m_row, c + KeyColumns); }
+    int length(int c) const { return PQgetlength(m_batch.get(), m_row, c + KeyColumns); }
+    qint64 binaryInt(int c) const
+    {
+        switch (length(c)) {
+        case 1: return qint64(static_cast<unsigned char>(*data(c)));
+        case 2: return qFromBigEndian<qint16>(data(c));
+        case 4: return qFromBigEndian<qint32>(data(c));
+        default: return qFromBigEndian<qint64>(data(c));
+        }
+    }
+
+    static inline std::atomic_int s_cursors{0};
+    Database &m_db;
+    PGconn *m_conn;
+    QString m_name;
+    QByteArray m_fetch;
+    std::vector<Type> m_types;
+    Oid m_citext = 0;
+    bool m_binary = false;
+    bool m_open = false;
+    PgResult m_batch;
+    int m_rows = 0;
+    int m_row = -1;
+    bool m_done = false;
+    std::vector<SharedStrings> m_shared;
+};
+
 } // namespace
 
 std::unique_ptr<BulkReader> BulkReader::open(Database &db, const QStringList &columns, const QString &table,
@@ -311,9 +552,26 @@ std::unique_ptr<BulkReader> BulkReader::open(Database &db, const QStringList &co
         return std::make_unique<SqliteReader>(handle, selectSql(columns, table, condition) + QStringLiteral(" order by F_ID"), values,
                                               int(columns.size()));
     }
-    if (db.inTransaction())
+    if (db.inTransaction()) {
+        if (PGconn *conn = postgresHandle(db))
+            return std::make_unique<PgCursorReader>(db, conn, columns, table, condition, values, QStringLiteral("F_ID"));
         return std::make_unique<CursorReader>(db, columns, table, condition, values);
+    }
     return std::make_unique<PagedReader>(db, columns, table, condition, values);
+}
+
+std::unique_ptr<BulkReader> BulkReader::open(Database &db, const QStringList &columns, const QString &table,
+                                             const QString &condition, const QVariantList &values,
+                                             const QString &orderBy)
+{
+    if (sqlite3 *handle = sqliteHandle(db)) {
+        return std::make_unique<SqliteReader>(handle, selectSql(columns, table, condition) + orderClause(orderBy), values,
+                                              int(columns.size()));
+    }
+    PGconn *conn = postgresHandle(db);
+    if (!conn || !db.inTransaction())
+        throw DbError(QStringLiteral("按指定顺序的批量读取需要在事务中进行"), table);
+    return std::make_unique<PgCursorReader>(db, conn, columns, table, condition, values, orderBy);
 }
 
 } // namespace toreval

@@ -1,7 +1,9 @@
 #pragma once
 // Reads the rows of one table that meet a condition, in a single pass, without holding them all
 // in memory: on SQLite one stepping statement on the library handle, on PostgreSQL one cursor
-// fetched in batches (inside a transaction; outside one, pages of rows taken in key order). Values are read by column position, in the order of the column list.
+// fetched in batches through libpq in the binary format (inside a transaction; outside one, pages
+// of rows taken in key order). Values are read by column position, in the order of the column
+// list.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,12 @@ public:
     // program text. Throws DbError when the statement fails.
     static std::unique_ptr<BulkReader> open(Database &db, const QStringList &columns, const QString &table,
                                             const QString &condition, const QVariantList &values);
+    // The same rows in the order of `orderBy` (program text, e.g. "F_code, F_ID"), or in no
+    // particular order when it is empty. On PostgreSQL only inside a transaction (one cursor);
+    // throws DbError otherwise.
+    static std::unique_ptr<BulkReader> open(Database &db, const QStringList &columns, const QString &table,
+                                            const QString &condition, const QVariantList &values,
+                                            const QString &orderBy);
     virtual ~BulkReader() = default;
 
     // Moves to the next row; false after the last one.
@@ -39,6 +47,8 @@ public:
     // A date column: a date, or the text yyyy-MM-dd (anything may follow); invalid for NULL and
     // for a text that does not start with a valid date.
     virtual QDate toDate(int column) const = 0;
+    // The text of a column as UTF-8 (empty for NULL).
+    virtual QByteArray toUtf8(int column) const { return toString(column).toUtf8(); }
     virtual QVariant value(int column) const = 0;
     // The library statement when the rows come straight from SQLite (for copying values
     // without converting them); null otherwise.

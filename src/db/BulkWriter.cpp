@@ -2,6 +2,7 @@
 
 #include "BulkReader.h"
 #include "Database.h"
+#include "PgNative.h"
 #include "SqliteNative.h"
 
 #include <QSqlError>
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace toreval {
@@ -297,6 +299,102 @@ private:
     bool m_prepared = false;
 };
 
+// COPY in the binary format: the buffered rows' numbers are sent as the server stores them, with
+// no text to format on this side or to parse on the server's.
+class PgCopyWriter final : public BulkWriter
+{
+public:
+    PgCopyWriter(Database &db, const QString &table, const QStringList &columns, int rowsPerCopy)
+        : BulkWriter(int(columns.size()), rowsPerCopy), m_table(table), m_copy(db, table, columns),
+          m_cells(size_t(rowsPerCopy) * size_t(columns.size()))
+    {
+        for (const unsigned oid : pgColumnTypes(db, table, columns)) {
+            switch (oid) {
+            case 21: m_types.push_back(Int2); break;
+            case 23: m_types.push_back(Int4); break;
+            case 20: m_types.push_back(Int8); break;
+            case 700: m_types.push_back(Float4); break;
+            case 701: m_types.push_back(Float8); break;
+            default:
+                throw DbError(QStringLiteral("批量写入只支持数值列"), table);
+            }
+        }
+    }
+
+    void setNull(int c) override { cell(c) = Cell{}; }
+    void setInt(int c, qint64 v) override { cell(c) = Cell{Cell::Int, v, 0}; }
+    void setDouble(int c, double v) override { cell(c) = Cell{Cell::Dbl, 0, v}; }
+    void setText(int, const QString &) override { unsupported(); }
+    void setUtf8(int, QByteArrayView) override { unsupported(); }
+    void setDate(int, const QDate &) override { unsupported(); }
+    void setValue(int, const QVariant &) override { unsupported(); }
+    void copy(int, const BulkReader &, int) override { unsupported(); }
+
+protected:
+    void flush(int rows) override
+    {
+        const int columns = columnCount();
+        m_copy.begin();
+        for (int r = 0; r < rows; ++r) {
+            m_copy.tuple(columns);
+            for (int c = 0; c < columns; ++c) {
+                Cell &x = m_cells[size_t(r) * size_t(columns) + size_t(c)];
+                const Cell v = x;
+                x = Cell{};
+                if (v.kind == Cell::Null) {
+                    m_copy.null();
+                    continue;
+                }
+                switch (m_types[size_t(c)]) {
+                case Float8:
+                    m_copy.float8(v.kind == Cell::Int ? double(v.i) : v.d);
+                    break;
+                case Float4:
+                    m_copy.float4(float(v.kind == Cell::Int ? double(v.i) : v.d));
+                    break;
+                case Int8:
+                    m_copy.int64(wholeNumber(v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
+                    break;
+                case Int4:
+                    m_copy.int32(qint32(wholeNumber(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
+                    break;
+                case Int2:
+                    m_copy.int16(qint16(wholeNumber(v, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max())));
+                    break;
+                }
+            }
+        }
+        m_copy.end();
+    }
+
+private:
+    enum Type { Int2, Int4, Int8, Float4, Float8 };
+    struct Cell
+    {
+        enum Kind { Null, Int, Dbl } kind = Null;
+        qint64 i = 0;
+        double d = 0;
+    };
+
+    qint64 wholeNumber(const Cell &v, qint64 low, qint64 high) const
+    {
+        if (v.kind != Cell::Int)
+            throw DbError(QStringLiteral("整数列不能写入小数"), m_table);
+        if (v.i < low || v.i > high)
+            throw DbError(QStringLiteral("整数超出列的范围：%1").arg(v.i), m_table);
+        return v.i;
+    }
+
+    [[noreturn]] void unsupported() const { throw DbError(QStringLiteral("批量写入只支持数值列"), m_table); }
+
+    Cell &cell(int c) { return m_cells[size_t(currentRow()) * size_t(columnCount()) + size_t(c)]; }
+
+    QString m_table;
+    PgCopyIn m_copy;
+    std::vector<Cell> m_cells;
+    std::vector<Type> m_types;
+};
+
 } // namespace
 
 std::unique_ptr<BulkWriter> BulkWriter::open(Database &db, const QString &table, const QStringList &columns,
@@ -313,6 +411,20 @@ std::unique_ptr<BulkWriter> BulkWriter::open(Database &db, const QString &table,
     // PostgreSQL takes at most 65535 bound values in one statement.
     const int rows = qBound(1, std::min(rowsPerStatement, 65535 / columnCount), 100000);
     return std::make_unique<QtSqlWriter>(db, table, columns, rows);
+}
+
+} // namespace toreval
+
+namespace toreval {
+
+std::unique_ptr<BulkWriter> BulkWriter::openCopy(Database &db, const QString &table, const QStringList &columns,
+                                                 int rowsPerCopy)
+{
+    if (!postgresHandle(db))
+        throw DbError(QStringLiteral("COPY 只用于 PostgreSQL 连接"), table);
+    if (columns.isEmpty())
+        throw DbError(QStringLiteral("没有要写入的列"), table);
+    return std::make_unique<PgCopyWriter>(db, table, columns, qMax(1, rowsPerCopy));
 }
 
 } // namespace toreval

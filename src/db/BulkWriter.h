@@ -27,6 +27,12 @@ public:
     // allows fewer bound values per statement. Throws DbError.
     static std::unique_ptr<BulkWriter> open(Database &db, const QString &table, const QStringList &columns,
                                             int rowsPerStatement = 500);
+    // PostgreSQL: rows sent with COPY ... FROM STDIN in the binary format, one COPY every
+    // rowsPerCopy rows, through the connection's libpq handle. Whole numbers, doubles and NULL
+    // only, into columns of type smallint, integer, bigint, real or double precision (a whole
+    // number also into a double column). Throws DbError, also on SQLite.
+    static std::unique_ptr<BulkWriter> openCopy(Database &db, const QString &table, const QStringList &columns,
+                                                int rowsPerCopy = 50000);
     virtual ~BulkWriter() = default;
     BulkWriter(const BulkWriter &) = delete;
     BulkWriter &operator=(const BulkWriter &) = delete;

@@ -83,6 +83,8 @@ public:
     // (the work tables); the listener hears whether it worked, with a text
     // for the user.
     bool connectionLost() const { return m_lost; }
+    // A break met outside QtSql (by the libpq calls of the bulk paths) counts as one met here.
+    void markConnectionLost() { m_lost = true; }
     void setAfterReconnect(std::function<void(Database &)> prepare) { m_afterReconnect = std::move(prepare); }
     void setReconnectListener(std::function<void(bool ok, const QString &text)> listener)
     {

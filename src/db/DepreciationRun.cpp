@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace toreval {
@@ -35,9 +36,8 @@ const QStringList &sourceColumns()
     return c;
 }
 
-// Columns of tempZJcalc written by a monthly run, the whole numbers first.
+// Columns of tempZJcalc written by a monthly run.
 enum MonthTargetColumn { DstMainId, DstCurMonths, DstExtended, DstCurZJ, DstLeijiZJ, DstEndZJ };
-constexpr int MonthIntegerColumns = 3;
 
 QStringList monthTargetColumns()
 {
@@ -103,93 +103,6 @@ DepreciationAsset assetOf(BulkReader &r, MethodCache &methods)
     a.knownMethod = methods.of(a.F_method);
     return a;
 }
-
-// PostgreSQL: the computed rows go to the server as one array per column, many thousand rows in
-// one statement ("insert ... select * from unnest($1::bigint[], ...)"), instead of a statement
-// of a few hundred rows with a bound value for every cell. Only whole numbers, doubles and NULL.
-class PgArrayWriter final : public BulkWriter
-{
-public:
-    enum class Kind { Integer, Double };
-    static constexpr int RowsPerStatement = 20000;
-
-    PgArrayWriter(Database &db, const QString &table, const QStringList &columns, const QList<Kind> &kinds)
-        : BulkWriter(int(columns.size()), RowsPerStatement), m_db(db),
-          m_cells(size_t(RowsPerStatement) * size_t(columns.size()))
-    {
-        QStringList arrays;
-        for (const Kind k : kinds)
-            arrays << (k == Kind::Integer ? QStringLiteral("cast(? as bigint[])")
-                                          : QStringLiteral("cast(? as double precision[])"));
-        m_sql = QStringLiteral("insert into %1(%2) select * from unnest(%3)")
-                    .arg(table, columns.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
-    }
-
-    void setNull(int c) override { cell(c) = Cell{}; }
-    void setInt(int c, qint64 v) override { cell(c) = Cell{Cell::Int, v, 0}; }
-    void setDouble(int c, double v) override { cell(c) = Cell{Cell::Dbl, 0, v}; }
-    void setText(int, const QString &) override { unsupported(); }
-    void setUtf8(int, QByteArrayView) override { unsupported(); }
-    void setDate(int, const QDate &) override { unsupported(); }
-    void setValue(int, const QVariant &) override { unsupported(); }
-    void copy(int, const BulkReader &, int) override { unsupported(); }
-
-protected:
-    void flush(int rows) override
-    {
-        QVariantList arrays;
-        QByteArray text;
-        for (int c = 0; c < columnCount(); ++c) {
-            text.clear();
-            text.reserve(rows * 20);
-            text.append('{');
-            for (int r = 0; r < rows; ++r) {
-                Cell &x = m_cells[size_t(r) * size_t(columnCount()) + size_t(c)];
-                if (r > 0)
-                    text.append(',');
-                if (x.kind == Cell::Int)
-                    text.append(QByteArray::number(x.i));
-                else if (x.kind == Cell::Dbl)
-                    text.append(doubleText(x.d));
-                else
-                    text.append("NULL");
-                x = Cell{};
-            }
-            text.append('}');
-            arrays << QString::fromLatin1(text);
-        }
-        m_db.exec(m_sql, arrays);
-    }
-
-private:
-    struct Cell
-    {
-        enum Kind { Null, Int, Dbl } kind = Null;
-        qint64 i = 0;
-        double d = 0;
-    };
-
-    // The shortest text that reads back to the same double; the server's names for the rest.
-    static QByteArray doubleText(double d)
-    {
-        if (std::isnan(d))
-            return QByteArrayLiteral("NaN");
-        if (std::isinf(d))
-            return d > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity");
-        return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-
-    [[noreturn]] static void unsupported()
-    {
-        throw DbError(QStringLiteral("PgArrayWriter writes numbers only"));
-    }
-
-    Cell &cell(int c) { return m_cells[size_t(currentRow()) * size_t(columnCount()) + size_t(c)]; }
-
-    Database &m_db;
-    std::vector<Cell> m_cells;
-    QString m_sql;
-};
 
 // SQLite: the computed rows go into the memory of the connection's work table (a virtual
 // table), handed over in one step when the run is complete. Column 0, the asset's F_ID, starts
@@ -263,20 +176,52 @@ qint64 finishFigures(BulkWriter &writer)
     return writer.rowCount();
 }
 
-// The writer of a run's computed figures: the work table's memory on SQLite, arrays on
-// PostgreSQL. `integers` is the number of leading whole-number columns; the rest are doubles.
-std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, const QStringList &columns,
-                                         int integers)
+// The writer of a run's computed figures: the work table's memory on SQLite; on PostgreSQL COPY
+// in the binary format (whole numbers, doubles and NULL, as the server stores them).
+std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, const QStringList &columns)
 {
     if (sqlite3 *handle = sqliteHandle(db))
         return std::make_unique<WorkTableWriter>(handle, table, columns);
     if (db.engine() != Engine::PostgreSQL)
         return BulkWriter::open(db, table, columns);
-    QList<PgArrayWriter::Kind> kinds;
-    for (int i = 0; i < columns.size(); ++i)
-        kinds << (i < integers ? PgArrayWriter::Kind::Integer : PgArrayWriter::Kind::Double);
-    return std::make_unique<PgArrayWriter>(db, table, columns, kinds);
+    return BulkWriter::openCopy(db, table, columns);
 }
+
+// PostgreSQL: the key of an emptied work table is dropped while the run writes its rows and built
+// again after them, in one sort, instead of being kept up to date row by row (the larger part of
+// the write). Inside the run's transaction: a failed run leaves the key as it was. Nothing on
+// SQLite, whose work tables live in the connection's memory.
+class WorkTableKey
+{
+public:
+    WorkTableKey(Database &db, const QString &table) : m_db(db)
+    {
+        if (db.engine() != Engine::PostgreSQL)
+            return;
+        m_table = db.dialect().tempTableName(table);
+        QSqlQuery q = db.exec(QStringLiteral("select conname, pg_get_constraintdef(oid) from pg_constraint "
+                                             "where conrelid = cast(? as regclass) and contype = 'p'"),
+                              {m_table});
+        if (!q.next())
+            return;
+        m_name = q.value(0).toString();
+        m_definition = q.value(1).toString();
+        q = QSqlQuery();
+        db.exec(QStringLiteral("alter table %1 drop constraint %2").arg(m_table, m_name));
+    }
+
+    void rebuild()
+    {
+        if (!m_name.isEmpty())
+            m_db.exec(QStringLiteral("alter table %1 add constraint %2 %3").arg(m_table, m_name, m_definition));
+    }
+
+private:
+    Database &m_db;
+    QString m_table;
+    QString m_name;
+    QString m_definition;
+};
 
 // Empties a work table inside the run's transaction (PostgreSQL: truncate, which does not visit
 // the old rows). A work table in memory (SQLite) gets its whole new content at the end instead.
@@ -285,6 +230,16 @@ void emptyWorkTable(Database &db, const QString &table)
     if (sqliteHandle(db))
         return;
     db.exec(QStringLiteral("truncate table %1").arg(table));
+}
+
+// The selected assets with the columns of the computation. On PostgreSQL in the order the server
+// reads them (a sort of the whole selection would cost as much as the read; the figures are
+// keyed by F_ID), elsewhere in the order of F_ID.
+std::unique_ptr<BulkReader> assetReader(Database &db, const QString &condition, const QVariantList &values)
+{
+    if (db.engine() == Engine::PostgreSQL)
+        return BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values, QString());
+    return BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
 }
 
 // The selected assets in the order of their code (then F_ID), with the three texts of a listing
@@ -304,8 +259,23 @@ public:
             for (int i = 0; i < values.size(); ++i)
                 m_stmt->bind(i + 1, values.at(i));
         } else {
-            m_query = db.exec(sql, values);
+            // PostgreSQL: one cursor in a transaction of its own, read in the binary format.
+            m_tx.emplace(db);
+            m_reader = BulkReader::open(db,
+                                        {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_Method"),
+                                         QStringLiteral("F_begDate"), QStringLiteral("F_OriginValue"),
+                                         QStringLiteral("F_EndValue"), QStringLiteral("F_UseYears")},
+                                        QStringLiteral("t_Assets"), condition, values,
+                                        QStringLiteral("F_code, F_ID"));
         }
+    }
+
+    // Ends the read (PostgreSQL: closes the cursor and its transaction).
+    void finish()
+    {
+        m_reader.reset();
+        if (m_tx)
+            m_tx->commit();
     }
 
     bool next()
@@ -326,22 +296,17 @@ public:
             m_asset.F_useYears = int(sqlite3_column_int64(s, 6));
             return true;
         }
-        if (!m_query.next())
+        if (!m_reader->next())
             return false;
         for (int c = 0; c < 3; ++c) {
-            m_owned[c] = m_query.value(c).toString().toUtf8();
+            m_owned[c] = m_reader->toUtf8(c);
             m_texts[c] = m_owned[c];
         }
         m_asset.F_method = methodText(m_texts[2]);
-        const QVariant date = m_query.value(3);
-        m_asset.F_begDate = date.typeId() == QMetaType::QDate ? date.toDate() : QDate();
-        if (!date.isNull() && date.typeId() != QMetaType::QDate) {
-            const QByteArray text = date.toString().toUtf8();
-            m_asset.F_begDate = parseStoredDate(text.constData(), text.size());
-        }
-        m_asset.F_OriginValue = m_query.value(4).toDouble();
-        m_asset.F_endValue = m_query.value(5).toDouble();
-        m_asset.F_useYears = m_query.value(6).toInt();
+        m_asset.F_begDate = m_reader->toDate(3);
+        m_asset.F_OriginValue = m_reader->toDouble(4);
+        m_asset.F_endValue = m_reader->toDouble(5);
+        m_asset.F_useYears = int(m_reader->toInt(6));
         return true;
     }
 
@@ -368,7 +333,8 @@ private:
     }
 
     std::unique_ptr<SqliteStatement> m_stmt;
-    QSqlQuery m_query;
+    std::optional<Transaction> m_tx; // before the reader: its cursor closes first
+    std::unique_ptr<BulkReader> m_reader;
     QByteArray m_owned[3];
     QByteArrayView m_texts[3];
     QByteArray m_methodBytes;
@@ -505,15 +471,23 @@ DepreciationRunOptions DepreciationRunOptions::forAnnual(const DeptScope &scope)
     return o;
 }
 
-QString depreciationSelection(const DepreciationRunOptions &options, QVariantList *values)
+QString depreciationSelection(const DepreciationRunOptions &options, QVariantList *values, Engine engine)
 {
     if (placeholderCount(options.criteria) != options.criteriaValues.size())
         throw DbError(QStringLiteral("筛选条件的参数个数与值的个数不符"), options.criteria);
     // "+F_delFlag" keeps SQLite from walking the whole register through an index on the flag.
     QString condition = options.includeScrapped ? QString() : QStringLiteral("(+F_delFlag = 0) and ");
-    condition += QStringLiteral("(not(F_Method like ?)) ");
     values->clear();
-    *values << QStringLiteral("%不计提%");
+    if (engine == Engine::PostgreSQL) {
+        // The same test as "not like '%不计提%'": the text has no letters with a case, so the
+        // case-insensitive like of the server's case-insensitive text type (which lowers every
+        // value first and costs about as much as the rest of the read) finds exactly what a plain search finds.
+        condition += QStringLiteral("(strpos(cast(F_Method as text), ?) = 0) ");
+        *values << QStringLiteral("不计提");
+    } else {
+        condition += QStringLiteral("(not(F_Method like ?)) ");
+        *values << QStringLiteral("%不计提%");
+    }
     if (!options.criteria.trimmed().isEmpty()) {
         condition += options.criteria;
         *values += options.criteriaValues;
@@ -526,16 +500,17 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
     if (!statMonth.isValid())
         throw DbError(QStringLiteral("统计月份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values);
+    const QString condition = depreciationSelection(options, &values, db.engine());
     const bool extended = options.form == DepreciationInsertForm::Extended;
 
     Transaction tx(db);
     emptyWorkTable(db, QStringLiteral("tempZJcalc"));
+    WorkTableKey key(db, QStringLiteral("tempZJcalc"));
     qint64 rows = 0;
     {
-        auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
+        auto reader = assetReader(db, condition, values);
         MethodCache methods;
-        auto writer = figureWriter(db, QStringLiteral("tempZJcalc"), monthTargetColumns(), MonthIntegerColumns);
+        auto writer = figureWriter(db, QStringLiteral("tempZJcalc"), monthTargetColumns());
         while (reader->next()) {
             const MonthDepreciation m = computeMonth(assetOf(*reader, methods), statMonth, options.boundary);
             if (!m.selected)
@@ -552,6 +527,7 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
         }
         rows = finishFigures(*writer);
     }
+    key.rebuild();
     tx.commit();
     return int(rows);
 }
@@ -561,15 +537,16 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
     if (year < 1 || year > 9999)
         throw DbError(QStringLiteral("统计年份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values);
+    const QString condition = depreciationSelection(options, &values, db.engine());
 
     Transaction tx(db);
     emptyWorkTable(db, QStringLiteral("tempNDcalc"));
+    WorkTableKey key(db, QStringLiteral("tempNDcalc"));
     qint64 rows = 0;
     {
-        auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
+        auto reader = assetReader(db, condition, values);
         MethodCache methods;
-        auto writer = figureWriter(db, QStringLiteral("tempNDcalc"), yearTargetColumns(), 1);
+        auto writer = figureWriter(db, QStringLiteral("tempNDcalc"), yearTargetColumns());
         while (reader->next()) {
             const YearDepreciation y = computeYear(assetOf(*reader, methods), year, options.boundary);
             if (!y.selected)
@@ -593,6 +570,7 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
         }
         rows = finishFigures(*writer);
     }
+    key.rebuild();
     tx.commit();
     return int(rows);
 }
@@ -603,7 +581,7 @@ qint64 WriteMonthDepreciationCsv(Database &db, const QDate &statMonth, const Dep
     if (!statMonth.isValid())
         throw DbError(QStringLiteral("统计月份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values);
+    const QString condition = depreciationSelection(options, &values, db.engine());
     CodeOrderReader reader(db, condition, values);
     CsvOut out(device);
     out.header({QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method"),
@@ -625,6 +603,7 @@ qint64 WriteMonthDepreciationCsv(Database &db, const QDate &statMonth, const Dep
         out.endLine();
         ++rows;
     }
+    reader.finish();
     out.flush();
     return rows;
 }
@@ -634,7 +613,7 @@ qint64 WriteYearDepreciationCsv(Database &db, int year, const DepreciationRunOpt
     if (year < 1 || year > 9999)
         throw DbError(QStringLiteral("统计年份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values);
+    const QString condition = depreciationSelection(options, &values, db.engine());
     CodeOrderReader reader(db, condition, values);
     CsvOut out(device);
     QStringList columns = {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method")};
@@ -655,6 +634,7 @@ qint64 WriteYearDepreciationCsv(Database &db, int year, const DepreciationRunOpt
         out.endLine();
         ++rows;
     }
+    reader.finish();
     out.flush();
     return rows;
 }

@@ -15,6 +15,7 @@
 // t_Assets columns, with a '?' placeholder for every value; values are always bound.
 #include "core/DeptScope.h"
 #include "core/Depreciation.h"
+#include "ConnectionSpec.h"
 
 #include <QDate>
 #include <QString>
@@ -87,7 +88,8 @@ qint64 WriteMonthDepreciationCsv(Database &db, const QDate &statMonth, const Dep
 qint64 WriteYearDepreciationCsv(Database &db, int year, const DepreciationRunOptions &options, QIODevice &device);
 
 // The selection of a run as a condition on t_Assets with its bound values (also used by the
-// benchmarks so that they read exactly the same rows).
-QString depreciationSelection(const DepreciationRunOptions &options, QVariantList *values);
+// benchmarks so that they read exactly the same rows), in the form that is fastest on `engine`.
+QString depreciationSelection(const DepreciationRunOptions &options, QVariantList *values,
+                              Engine engine = Engine::SQLite);
 
 } // namespace toreval

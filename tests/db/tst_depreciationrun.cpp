@@ -191,6 +191,7 @@ private slots:
     void rowsBelongToTheirConnection();
     void criteriaAreBoundValues();
     void failedRunLeavesThePreviousRows();
+    void serverRefusingTheFiguresFailsTheRun();
     void annualTable();
     void viewsShowTheAssetAsItIsNow();
     void ratesOfTheAnalysis();
@@ -401,6 +402,75 @@ void TestDepreciationRun::failedRunLeavesThePreviousRows()
     // The connection stays usable.
     QCOMPARE(CalcMonthDepreciation(t.db(), May2024, DepreciationRunOptions::forStatistics(DeptScope(1, "设备科", {}))),
              4);
+}
+
+// PostgreSQL: the server refuses a written figure (a trigger on the work table stands for any
+// failure of the write), then the connection breaks in the middle of the write. Each run fails
+// with the server's reason, and the work tables keep the previous run's rows.
+void TestDepreciationRun::serverRefusingTheFiguresFailsTheRun()
+{
+    if (!engineIsPostgres())
+        QSKIP("the figures are written through the server's COPY");
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    insertFixture(t.db());
+    QCOMPARE(CalcMonthDepreciation(t.db(), May2024), 9);
+    QCOMPARE(CalcYearDepreciation(t.db(), 2024), 9);
+    const qint64 a09 = t.db().scalar("select F_ID from t_Assets where F_code = 'A09'").toLongLong();
+
+    t.db().exec(QStringLiteral("create function refuse_figure() returns trigger language plpgsql as $$ begin "
+                               "if new.F_mainID = %1 then raise exception 'figure of asset % refused', new.F_mainID; "
+                               "end if; return new; end $$")
+                    .arg(a09));
+    for (const char *table : {"tempZJcalc", "tempNDcalc"})
+        t.db().exec(QStringLiteral("create trigger refuse before insert on pg_temp.%1 for each row "
+                                   "execute function refuse_figure()")
+                        .arg(table));
+    const QString reason = QStringLiteral("figure of asset %1 refused").arg(a09);
+    const QDate june(2024, 6, 28);
+    try {
+        CalcMonthDepreciation(t.db(), june);
+        QFAIL("the monthly run succeeded");
+    } catch (const DbError &e) {
+        QCOMPARE(e.text(), reason);
+    }
+    try {
+        CalcYearDepreciation(t.db(), 2023);
+        QFAIL("the annual run succeeded");
+    } catch (const DbError &e) {
+        QCOMPARE(e.text(), reason);
+    }
+    QVERIFY(!t.db().inTransaction());
+    // The work tables keep their keys (the run drops them while it writes).
+    const QString keys = QStringLiteral("select count(*) from pg_constraint where contype = 'p' and conrelid in "
+                                        "(cast('pg_temp.tempzjcalc' as regclass), cast('pg_temp.tempndcalc' as regclass))");
+    QCOMPARE(t.db().scalar(keys).toInt(), 2);
+    // May's rows, not June's: A08 had no month yet in May.
+    QCOMPARE(t.db().scalar("select count(*) from tempZJtj").toInt(), 9);
+    QVERIFY(t.db().scalar("select F_curZJ from tempZJtj where F_code = 'A08'").isNull());
+    QCOMPARE(t.db().scalar("select count(*) from tempNDzjtj").toInt(), 9);
+    QVERIFY(near(t.db().scalar("select F_NDzj from tempNDzjtj where F_code = 'A01'"), 192 * 12));
+
+    // The server ends the connection while the figures arrive.
+    t.db().exec("create or replace function refuse_figure() returns trigger language plpgsql as $$ begin "
+                "perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
+    try {
+        CalcMonthDepreciation(t.db(), june);
+        QFAIL("the run on a broken connection succeeded");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::ConnectionLost);
+        QVERIFY2(!e.text().isEmpty(), "no reason given");
+    }
+    QVERIFY(!t.db().inTransaction());
+    QVERIFY(t.db().connectionLost());
+    // The next statement opens the connection again, with empty work tables of its own (the
+    // trigger belonged to the lost connection's tables), and a run works again.
+    QCOMPARE(t.db().scalar("select count(*) from tempZJtj").toInt(), 0);
+    QCOMPARE(CalcMonthDepreciation(t.db(), june), 9);
+    QVERIFY(near(t.db().scalar("select F_curZJ from tempZJtj where F_code = 'A08'"), 120));
+    QCOMPARE(CalcYearDepreciation(t.db(), 2024), 9);
+    QCOMPARE(t.db().scalar(keys).toInt(), 2);
+    QVERIFY_THROWS_EXCEPTION(DbError, t.db().exec(QStringLiteral("insert into tempZJcalc(F_mainID) values(%1)").arg(a09)));
 }
 
 void TestDepreciationRun::annualTable()
