@@ -7,6 +7,7 @@
 #include "SqliteNative.h"
 
 #include <QSqlQuery>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -187,9 +188,18 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
             *error = openError;
         return false;
     }
+    qint64 serverPid = 0;
+    if (db->engine() != Engine::SQLite) {
+        try {
+            serverPid = db->scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+        } catch (const DbError &) {
+            // Without it a cancelled count runs to its end on the server; its answer is still dropped.
+        }
+    }
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_handle = sqliteHandle(*db);
+        m_serverPid = serverPid;
     }
     bool ok = false;
     try {
@@ -204,6 +214,7 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_handle = nullptr;
+        m_serverPid = 0;
     }
     return ok;
 }
@@ -221,6 +232,32 @@ void GridTotalsTask::cancel()
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_handle)
         sqlite3_interrupt(m_handle);
+    if (m_serverPid > 0) {
+        cancelServerStatement(m_spec, m_serverPid);
+        m_serverPid = 0;
+    }
+}
+
+void cancelServerStatement(const ConnectionSpec &spec, qint64 serverPid)
+{
+    // A connection of its own asks the server; on a thread of its own, so that the caller
+    // (typing in the search field) does not wait for it.
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    pool->start([spec, serverPid] {
+        QString error;
+        std::unique_ptr<Database> db = Database::open(spec, &error);
+        if (!db)
+            return;
+        try {
+            db->exec(QStringLiteral("select pg_cancel_backend(?)"), {serverPid});
+        } catch (const DbError &) {
+            // The statement ends by itself; its answer is dropped all the same.
+        }
+    });
 }
 
 } // namespace toreval

@@ -92,8 +92,9 @@ private:
 // The row count and sums of a statement worked out on a connection of its own,
 // for a grid that shows its first rows before it knows how many there are.
 // run() is called on a worker thread; cancel() from any thread stops it: a
-// running SQLite statement is interrupted at once, a PostgreSQL one is
-// abandoned (its answer is dropped).
+// running SQLite statement is interrupted at once; a PostgreSQL one is
+// cancelled on the server (asked from a thread of its own, so that cancel()
+// never waits for the server) and its answer is dropped.
 class GridTotalsTask
 {
 public:
@@ -118,6 +119,11 @@ private:
     std::atomic_bool m_cancelled{false};
     std::mutex m_lock;
     sqlite3 *m_handle = nullptr; // while running on SQLite
+    qint64 m_serverPid = 0;      // the server process of the connection, while running on PostgreSQL
 };
+
+// Asks a PostgreSQL server to cancel the statement its process serverPid is running, from a
+// connection of its own on a thread of its own; returns at once.
+void cancelServerStatement(const ConnectionSpec &spec, qint64 serverPid);
 
 } // namespace toreval

@@ -87,6 +87,20 @@ QString cleanStatement(const QString &sql, int *orderPos, bool *ordered)
     return s;
 }
 
+// The threads that count off the GUI thread. Not the application's global pool: painting
+// hands parts of its work to that pool and waits for them, so a count running there would
+// hold up every paint until it ends.
+QThreadPool *totalsPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setObjectName(QStringLiteral("GridModel totals"));
+        p->setMaxThreadCount(4); // a count being cancelled does not hold up the next one
+        return p;
+    }();
+    return pool;
+}
+
 } // namespace
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -369,7 +383,7 @@ void GridModel::startTotals()
     const quint64 generation = ++m_generation;
     fetchAhead(1);
     GridModel *self = this;
-    QThreadPool::globalInstance()->start([task, generation, self]() {
+    totalsPool()->start([task, generation, self]() {
         GridReader::Totals t;
         QString error;
         const bool ok = task->run(&t, &error);
