@@ -106,11 +106,13 @@ GridReader::Totals GridReader::sums(const QStringList &sumFields)
     return t;
 }
 
-QVector<QVector<QVariant>> GridReader::page(const QString &order, qint64 offset, int limit)
+QVector<QVector<QVariant>> GridReader::page(const QString &order, qint64 offset, int limit, QSqlRecord *fields)
 {
     QSqlQuery q = m_db.exec(QStringLiteral("select *") + wrapped() + order +
                                 QStringLiteral(" limit %1 offset %2").arg(limit).arg(offset),
                             m_values);
+    if (fields)
+        *fields = q.record();
     QVector<QVector<QVariant>> rows;
     rows.reserve(limit);
     int n = -1;

@@ -61,8 +61,9 @@ public:
     Totals sums(const QStringList &sumFields);
 
     // Rows [offset, offset + limit) in the order (appended to the statement as
-    // given when order is empty). Throws DbError.
-    QVector<QVector<QVariant>> page(const QString &order, qint64 offset, int limit);
+    // given when order is empty); *fields, when given, gets the statement's
+    // fields as fields() tells them. Throws DbError.
+    QVector<QVector<QVariant>> page(const QString &order, qint64 offset, int limit, QSqlRecord *fields = nullptr);
 
     // 1-based position of the first row in the order whose field equals value
     // (null: is null), or whose text begins with prefix; 0 when none.

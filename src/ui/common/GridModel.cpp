@@ -266,12 +266,22 @@ bool GridModel::open(Database &db, const QString &sql, const QVariantList &value
     m_values = values;
     m_db = &db;
     try {
-        readFields();
-        mapColumns();
-        if (m_totalsInBackground)
-            startTotals();
-        else
-            countRowsAndSums();
+        if (m_totalsInBackground && m_ownOrder) {
+            // A statement with its own order needs no field of it for its first page, and that
+            // page tells its fields: one statement for the grid to paint.
+            QSqlRecord fields;
+            QVector<QVector<QVariant>> rows = GridReader(*m_db, m_sql, m_values).page(QString(), 0, kPageSize, &fields);
+            applyFields(fields);
+            mapColumns();
+            startTotals(&rows);
+        } else {
+            readFields();
+            mapColumns();
+            if (m_totalsInBackground)
+                startTotals();
+            else
+                countRowsAndSums();
+        }
     } catch (const DbError &e) {
         resetState();
         mapColumns();
@@ -326,7 +336,12 @@ bool GridModel::refresh(QString *error)
 void GridModel::readFields()
 {
     // The statement's fields, without reading a row.
-    m_record = GridReader(*m_db, m_sql, m_values).fields();
+    applyFields(GridReader(*m_db, m_sql, m_values).fields());
+}
+
+void GridModel::applyFields(const QSqlRecord &fields)
+{
+    m_record = fields;
     QHash<QString, int> counts;
     for (int i = 0; i < m_record.count(); ++i) {
         const QString lower = m_record.fieldName(i).toLower();
@@ -362,13 +377,14 @@ void GridModel::countRowsAndSums()
         m_sums.insert(it.key(), it.value());
 }
 
-void GridModel::startTotals()
+void GridModel::startTotals(QVector<QVector<QVariant>> *firstRows)
 {
     cancelTotals();
-    // The first page now, so that the grid paints at once; a result that
-    // fits in it is counted already.
+    // The first page now (unless it is in hand), so that the grid paints at once; a result
+    // that fits in it is counted already.
     dropPages();
-    const Page &first = storePage(0, rowReader().page(orderClause(), 0, kPageSize));
+    const Page &first =
+        storePage(0, firstRows ? std::move(*firstRows) : rowReader().page(orderClause(), 0, kPageSize));
     ++m_pagesFetched;
     m_rowCount = int(first.rows.size());
     QStringList fields;
