@@ -161,21 +161,25 @@ bool hasControlCharacter(const QString &text)
 // and how many characters the text has once the server has folded its letter case.
 struct Sample
 {
-    bool dense = false;
+    qint64 hits = 0; // rows holding the text among the first kSampleRows, up to kFirstPageRows
     int foldedLength = 0;
+    bool dense() const { return hits >= AssetSearchIndex::kFirstPageRows; }
 };
 
 Sample postgresSample(Database &db, int field, const QString &text, const QString &pattern)
 {
-    QSqlQuery q = db.exec(QStringLiteral("select (select count(*) from (select %1 from t_Assets order by F_ID limit %2) "
-                                         "as s where cast(%1 as text) ilike ?")
+    // The count stops at a first page's worth: a dense text is told after a few hundred rows.
+    QSqlQuery q = db.exec(QStringLiteral("select (select count(*) from (select 1 from (select %1 from t_Assets "
+                                         "order by F_ID limit %2) as s where cast(%1 as text) ilike ?")
                                   .arg(column(field))
                                   .arg(AssetSearchIndex::kSampleRows) +
-                              Dialect::likeEscapeClause() + QStringLiteral("), char_length(lower(cast(? as text)))"),
+                              Dialect::likeEscapeClause() +
+                              QStringLiteral(" limit %1) as h), char_length(lower(cast(? as text)))")
+                                  .arg(AssetSearchIndex::kFirstPageRows),
                           {pattern, text});
     Sample sample;
     if (q.next()) {
-        sample.dense = q.value(0).toLongLong() >= AssetSearchIndex::kFirstPageRows;
+        sample.hits = q.value(0).toLongLong();
         sample.foldedLength = q.value(1).toInt();
     }
     return sample;
@@ -304,7 +308,7 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::postgresNarrowing(D
     // A text that many rows hold is found at once by reading the table in key order; asked to
     // narrow it the planner would read and sort all of them before the first page.
     const Sample sample = postgresSample(db, f, text, pattern);
-    if (sample.dense)
+    if (sample.dense())
         return std::nullopt;
     Narrowing n;
     if (shortText) {
@@ -314,8 +318,12 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::postgresNarrowing(D
         n.sql = QStringLiteral("and %1 @> array[lower(cast(? as text))] ").arg(shortGramsOf(f));
         n.values << text;
     } else {
+        // The column's like (citext) and the text's ilike are the same case-insensitive match.
         n.sql = QStringLiteral("and cast(%1 as text) ilike ?").arg(column(f)) + Dialect::likeEscapeClause();
         n.values << pattern;
+        // Written once, the planner's estimate of its rows is its own; written beside the like,
+        // the two estimates multiply and the planner always reads every row the index names.
+        n.replacesSearch = sample.hits >= kPlannerChoosesHits;
     }
     return n;
 }

@@ -20,6 +20,12 @@ QString GridReader::quoteIdent(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+void GridReader::prepareInteractive(Database &db)
+{
+    if (db.engine() != Engine::SQLite)
+        db.exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
+}
+
 QString GridReader::orderClause(const QList<OrderKey> &keys)
 {
     QStringList parts;

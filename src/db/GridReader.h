@@ -41,6 +41,11 @@ public:
     }
 
     static QString quoteIdent(const QString &name);
+    // Readies a connection for reading grids while the user waits: on PostgreSQL its
+    // statements are planned without parallel workers (starting them costs more than a page
+    // or a search's first rows take, and on a busy server they wait for a processor). Nothing
+    // on SQLite. Throws DbError.
+    static void prepareInteractive(Database &db);
     // " order by ..." for the keys (empty when none); ascending keys put nulls
     // first, descending ones last, on both engines.
     static QString orderClause(const QList<OrderKey> &keys);

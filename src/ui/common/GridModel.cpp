@@ -154,6 +154,8 @@ void GridModel::fetchAhead(int index) const
                 if (!*db) {
                     QString error;
                     *db = Database::open(spec, &error);
+                    if (*db)
+                        GridReader::prepareInteractive(**db);
                 }
                 if (*db) {
                     rows = GridReader(**db, sql, values).page(order, qint64(index) * kPageSize, kPageSize);
