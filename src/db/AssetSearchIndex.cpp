@@ -325,6 +325,15 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::postgresNarrowing(D
         // the two estimates multiply and the planner always reads every row the index names.
         n.replacesSearch = sample.hits >= kPlannerChoosesHits;
     }
+    if (!n.replacesSearch && sample.hits < kPlannerChoosesHits) {
+        // The first rows hardly hold the text: its rows lie further on or nowhere, and reading
+        // in key order could pass most of the register before a first page. The planner takes
+        // each like to keep one row in two hundred; one more (the search's own, so the rows
+        // stay the same) makes it start from the rows the index names for any text it
+        // estimates common.
+        n.sql += QStringLiteral("and %1 like ?").arg(column(f)) + Dialect::likeEscapeClause();
+        n.values << pattern;
+    }
     return n;
 }
 
