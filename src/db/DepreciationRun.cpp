@@ -4,6 +4,7 @@
 #include "BulkWriter.h"
 #include "Database.h"
 #include "SqliteNative.h"
+#include "SqliteWorkTable.h"
 
 #include <QIODevice>
 #include <QLocale>
@@ -12,8 +13,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -99,19 +102,6 @@ DepreciationAsset assetOf(BulkReader &r, MethodCache &methods)
     a.F_useYears = int(r.toInt(SrcUseYears));
     a.knownMethod = methods.of(a.F_method);
     return a;
-}
-
-// SQLite: the work tables live in the connection's temporary database. Its journal is kept in
-// memory (a temporary database never outlives the connection, so nothing is lost on a crash) and
-// its page cache is raised from the default 2 MB, so that emptying and refilling a large work
-// table does not go through the temporary file twice. The journal mode can only change outside a
-// transaction; inside a caller's transaction the settings are left as they are.
-void prepareWorkDatabase(Database &db)
-{
-    if (db.engine() != Engine::SQLite || db.inTransaction())
-        return;
-    db.exec(QStringLiteral("pragma temp.journal_mode = memory"));
-    db.exec(QStringLiteral("pragma temp.cache_size = -131072"));
 }
 
 // PostgreSQL: the computed rows go to the server as one array per column, many thousand rows in
@@ -201,11 +191,85 @@ private:
     QString m_sql;
 };
 
-// The writer of a run's computed figures: the bulk writer on SQLite, arrays on PostgreSQL.
-// `integers` is the number of leading whole-number columns; the rest are doubles.
+// SQLite: the computed rows go into the memory of the connection's work table (a virtual
+// table), handed over in one step when the run is complete. Column 0, the asset's F_ID, starts
+// a row; only whole numbers, doubles and NULL.
+class WorkTableWriter final : public BulkWriter
+{
+public:
+    WorkTableWriter(sqlite3 *handle, const QString &table, const QStringList &columns)
+        : BulkWriter(int(columns.size()), std::numeric_limits<int>::max()), m_handle(handle), m_table(table)
+    {
+        const QStringList all = workTableColumns(handle, table);
+        for (const QString &c : columns) {
+            const auto found = std::find_if(all.begin(), all.end(), [&](const QString &n) { return n.compare(c, Qt::CaseInsensitive) == 0; });
+            const int at = found == all.end() ? -1 : int(found - all.begin());
+            if (at < 0 || (at == 0) != m_toTable.empty())
+                throw DbError(QStringLiteral("工作表 %1 没有列 %2 或它不在应在的位置").arg(table, c));
+            m_toTable.push_back(at);
+        }
+        m_content = WorkTableContent(int(all.size()));
+    }
+
+    void setNull(int column) override
+    {
+        if (column == 0)
+            unsupported();
+    }
+    void setInt(int column, qint64 value) override
+    {
+        if (column == 0)
+            m_content.addRow(value);
+        else
+            m_content.setInt(m_toTable[size_t(column)], value);
+    }
+    void setDouble(int column, double value) override
+    {
+        if (column == 0)
+            unsupported();
+        m_content.setDouble(m_toTable[size_t(column)], value);
+    }
+    void setText(int, const QString &) override { unsupported(); }
+    void setUtf8(int, QByteArrayView) override { unsupported(); }
+    void setDate(int, const QDate &) override { unsupported(); }
+    void setValue(int, const QVariant &) override { unsupported(); }
+    void copy(int, const BulkReader &, int) override { unsupported(); }
+
+    // Makes the rows the content of the work table.
+    void publish() { replaceWorkTable(m_handle, m_table, std::move(m_content)); }
+
+protected:
+    void flush(int) override {}
+
+private:
+    [[noreturn]] static void unsupported()
+    {
+        throw DbError(QStringLiteral("WorkTableWriter writes numbers only, F_ID first"));
+    }
+
+    sqlite3 *m_handle;
+    QString m_table;
+    std::vector<int> m_toTable; // the table's column of each of the writer's columns
+    WorkTableContent m_content;
+};
+
+// Writes what the writer still holds; a work table in memory then gets its new rows. Returns
+// the number of rows written.
+qint64 finishFigures(BulkWriter &writer)
+{
+    writer.finish();
+    if (auto *work = dynamic_cast<WorkTableWriter *>(&writer))
+        work->publish();
+    return writer.rowCount();
+}
+
+// The writer of a run's computed figures: the work table's memory on SQLite, arrays on
+// PostgreSQL. `integers` is the number of leading whole-number columns; the rest are doubles.
 std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, const QStringList &columns,
                                          int integers)
 {
+    if (sqlite3 *handle = sqliteHandle(db))
+        return std::make_unique<WorkTableWriter>(handle, table, columns);
     if (db.engine() != Engine::PostgreSQL)
         return BulkWriter::open(db, table, columns);
     QList<PgArrayWriter::Kind> kinds;
@@ -215,11 +279,12 @@ std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, con
 }
 
 // Empties a work table inside the run's transaction (PostgreSQL: truncate, which does not visit
-// the old rows; SQLite clears a table emptied without a condition in one step anyway).
+// the old rows). A work table in memory (SQLite) gets its whole new content at the end instead.
 void emptyWorkTable(Database &db, const QString &table)
 {
-    db.exec((db.engine() == Engine::PostgreSQL ? QStringLiteral("truncate table %1") : QStringLiteral("delete from %1"))
-                .arg(table));
+    if (sqliteHandle(db))
+        return;
+    db.exec(QStringLiteral("truncate table %1").arg(table));
 }
 
 // The selected assets in the order of their code (then F_ID), with the three texts of a listing
@@ -342,14 +407,27 @@ public:
     void number(const std::optional<int> &v)
     {
         separate();
-        if (v)
-            m_buffer.append(QByteArray::number(*v));
+        if (v) {
+            char text[16];
+            m_buffer.append(text, std::to_chars(text, text + sizeof text, *v).ptr - text);
+        }
     }
+    // The text of QByteArray::number(v, 'g', QLocale::FloatingPointShortest): the shorter of the
+    // fixed and the scientific form of the shortest digits that read back to v (the fixed one
+    // when both are as long), and "0" for a negative zero.
     void number(const std::optional<double> &v)
     {
         separate();
-        if (v)
+        if (!v)
+            return;
+        if (*v == 0) {
+            m_buffer.append('0');
+        } else if (!std::isfinite(*v)) {
             m_buffer.append(QByteArray::number(*v, 'g', QLocale::FloatingPointShortest));
+        } else {
+            char text[32];
+            m_buffer.append(text, std::to_chars(text, text + sizeof text, *v).ptr - text);
+        }
     }
     void header(const QStringList &columns)
     {
@@ -367,7 +445,7 @@ public:
     {
         if (!m_buffer.isEmpty() && m_device.write(m_buffer) != m_buffer.size())
             throw DbError(QStringLiteral("写入输出失败：%1").arg(m_device.errorString()));
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps the memory for the next lines
     }
 
 private:
@@ -451,7 +529,6 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
     const QString condition = depreciationSelection(options, &values);
     const bool extended = options.form == DepreciationInsertForm::Extended;
 
-    prepareWorkDatabase(db);
     Transaction tx(db);
     emptyWorkTable(db, QStringLiteral("tempZJcalc"));
     qint64 rows = 0;
@@ -473,8 +550,7 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
                 w.setInt(DstExtended, 1); // otherwise NULL: the view shows no extended columns
             w.endRow();
         }
-        writer->finish();
-        rows = writer->rowCount();
+        rows = finishFigures(*writer);
     }
     tx.commit();
     return int(rows);
@@ -487,7 +563,6 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
     QVariantList values;
     const QString condition = depreciationSelection(options, &values);
 
-    prepareWorkDatabase(db);
     Transaction tx(db);
     emptyWorkTable(db, QStringLiteral("tempNDcalc"));
     qint64 rows = 0;
@@ -516,8 +591,7 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
             }
             w.endRow();
         }
-        writer->finish();
-        rows = writer->rowCount();
+        rows = finishFigures(*writer);
     }
     tx.commit();
     return int(rows);

@@ -3,6 +3,8 @@
 #include "core/AppPaths.h"
 #include "AssetSearchIndex.h"
 #include "PasswordHash.h"
+#include "SqliteNative.h"
+#include "SqliteWorkTable.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -595,11 +597,24 @@ void Schema::createWorkTables(Database &db)
     const QList<std::pair<QString, QString>> views = workViews(db.dialect());
     for (const auto &v : views)
         db.exec(QStringLiteral("drop view if exists %1").arg(db.dialect().tempTableName(v.first)));
+    // On SQLite the work tables are held in the connection's memory (SqliteWorkTable.h): a run
+    // hands over its rows without writing them through the library.
+    sqlite3 *handle = sqliteHandle(db);
+    if (handle)
+        installWorkTableModule(handle);
     for (const TableDef &t : tables()) {
         if (!t.temporary)
             continue;
         db.exec(QStringLiteral("drop table if exists %1").arg(db.dialect().tempTableName(t.name)));
-        db.exec(createTableSql(db.dialect(), t));
+        if (!handle) {
+            db.exec(createTableSql(db.dialect(), t));
+            continue;
+        }
+        QStringList columns;
+        for (const ColumnDef &c : t.columns)
+            columns << c.name + (c.type == ColumnType::Double ? QStringLiteral(" real") : QStringLiteral(" integer"));
+        db.exec(QStringLiteral("create virtual table %1 using toreval_work(%2)")
+                    .arg(db.dialect().tempTableName(t.name), columns.join(QStringLiteral(", "))));
     }
     for (const auto &v : views)
         db.exec(QStringLiteral("create temporary view %1 as %2").arg(v.first, v.second));
