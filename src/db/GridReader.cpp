@@ -6,6 +6,7 @@
 
 #include "SqliteNative.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QThreadPool>
 
@@ -253,6 +254,7 @@ void cancelServerStatement(const ConnectionSpec &spec, qint64 serverPid)
     static QThreadPool *const pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(1);
+        qAddPostRoutine([] { pool->waitForDone(5000); });
         return p;
     }();
     pool->start([spec, serverPid] {

@@ -96,6 +96,8 @@ QThreadPool *totalsPool()
         auto *p = new QThreadPool;
         p->setObjectName(QStringLiteral("GridModel totals"));
         p->setMaxThreadCount(4); // a count being cancelled does not hold up the next one
+        // A count still ending (its grid, gone, cancelled it) ends before the application does.
+        qAddPostRoutine([] { totalsPool()->waitForDone(5000); });
         return p;
     }();
     return pool;
