@@ -263,6 +263,8 @@ void cancelServerStatement(const ConnectionSpec &spec, qint64 serverPid)
         if (!db)
             return;
         try {
+            // The statement may have ended and its connection closed meanwhile: nothing to say then.
+            db->exec(QStringLiteral("set client_min_messages = error"));
             db->exec(QStringLiteral("select pg_cancel_backend(?)"), {serverPid});
         } catch (const DbError &) {
             // The statement ends by itself; its answer is dropped all the same.
