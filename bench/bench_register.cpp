@@ -332,6 +332,17 @@ int main(int argc, char *argv[])
                    edit->setText(QStringLiteral("ZC-00012"));
                    show();
                }));
+        // A common text whose rows all lie late in key order: the last tenth of the codes of
+        // 100,000 or 1,000,000 assets.
+        const QString late = QStringLiteral("ZC-09");
+        report("code 'ZC-09', rows late in key", bestOf(repeat, [&] {
+                   combo->setCurrentIndex(1);
+                   edit->setText(QStringLiteral("x"));
+                   model->waitForTotals();
+               }, [&] {
+                   edit->setText(late);
+                   show();
+               }));
         report("name '计算机'", bestOf(repeat, [&] {
                    combo->setCurrentIndex(2);
                    edit->setText(QStringLiteral("计算"));

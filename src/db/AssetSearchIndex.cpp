@@ -4,7 +4,10 @@
 #include "DbError.h"
 #include "Dialect.h"
 
+#include <QSet>
 #include <QSqlQuery>
+
+#include <mutex>
 
 #include <iterator>
 #include <limits>
@@ -154,17 +157,32 @@ bool hasControlCharacter(const QString &text)
 // counting what the index names (a one-character text can name most of the register) nor a
 // sample spread over the table (values such as codes cluster in key order) tells this as
 // surely or as cheaply.
-bool postgresDense(Database &db, int field, const QString &pattern)
+// One statement answers both questions a search asks the server: whether the text is dense,
+// and how many characters the text has once the server has folded its letter case.
+struct Sample
 {
-    const qint64 hits =
-        db.scalar(QStringLiteral("select count(*) from (select %1 from t_Assets order by F_ID limit %2) as s "
-                                 "where cast(%1 as text) ilike ?")
-                          .arg(column(field))
-                          .arg(AssetSearchIndex::kSampleRows) +
-                      Dialect::likeEscapeClause(),
-                  {pattern})
-            .toLongLong();
-    return hits >= AssetSearchIndex::kFirstPageRows;
+    qint64 hits = 0; // rows holding the text among the first kSampleRows, up to kFirstPageRows
+    int foldedLength = 0;
+    bool dense() const { return hits >= AssetSearchIndex::kFirstPageRows; }
+};
+
+Sample postgresSample(Database &db, int field, const QString &text, const QString &pattern)
+{
+    // The count stops at a first page's worth: a dense text is told after a few hundred rows.
+    QSqlQuery q = db.exec(QStringLiteral("select (select count(*) from (select 1 from (select %1 from t_Assets "
+                                         "order by F_ID limit %2) as s where cast(%1 as text) ilike ?")
+                                  .arg(column(field))
+                                  .arg(AssetSearchIndex::kSampleRows) +
+                              Dialect::likeEscapeClause() +
+                              QStringLiteral(" limit %1) as h), char_length(lower(cast(? as text)))")
+                                  .arg(AssetSearchIndex::kFirstPageRows),
+                          {pattern, text});
+    Sample sample;
+    if (q.next()) {
+        sample.hits = q.value(0).toLongLong();
+        sample.foldedLength = q.value(1).toInt();
+    }
+    return sample;
 }
 
 } // namespace
@@ -244,38 +262,76 @@ bool AssetSearchIndex::createShortIndex(Database &db, const std::function<void(c
     return true;
 }
 
+namespace {
+
+// The connections known to have an index: a search asks on every keystroke, and once built an
+// index stays (only a repair drops it, and builds it again at once).
+bool knownPresent(Database &db, const QString &what, const std::function<bool()> &ask)
+{
+    static std::mutex lock;
+    static QSet<QString> present;
+    const QString key = db.handle().connectionName() + QLatin1Char('/') + what;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (present.contains(key))
+            return true;
+    }
+    if (!ask())
+        return false;
+    std::lock_guard<std::mutex> guard(lock);
+    present.insert(key);
+    return true;
+}
+
+} // namespace
+
 bool AssetSearchIndex::shortIndexAvailable(Database &db)
 {
-    return db.dialect().isSQLite() ? available(db) : db.indexExists(pgShortIndex(0));
+    if (db.dialect().isSQLite())
+        return available(db);
+    return knownPresent(db, QStringLiteral("short"), [&] { return db.indexExists(pgShortIndex(0)); });
 }
 
 bool AssetSearchIndex::available(Database &db)
 {
     if (db.dialect().isSQLite())
-        return db.tableExists(ftsTable(0));
-    return db.indexExists(pgIndex(0));
+        return knownPresent(db, QStringLiteral("fts"), [&] { return db.tableExists(ftsTable(0)); });
+    return knownPresent(db, QStringLiteral("trgm"), [&] { return db.indexExists(pgIndex(0)); });
 }
 
 std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::postgresNarrowing(Database &db, int f, const QString &text)
 {
     const QString pattern = QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
+    const bool shortText = characterCount(text) <= 2;
+    if (shortText && !shortIndexAvailable(db))
+        return std::nullopt;
     // A text that many rows hold is found at once by reading the table in key order; asked to
     // narrow it the planner would read and sort all of them before the first page.
-    if (postgresDense(db, f, pattern))
+    const Sample sample = postgresSample(db, f, text, pattern);
+    if (sample.dense())
         return std::nullopt;
     Narrowing n;
-    if (characterCount(text) <= 2) {
+    if (shortText) {
         // The pieces of one and two characters, folded by the server as ilike folds them.
-        if (!shortIndexAvailable(db))
-            return std::nullopt;
-        QSqlQuery q = db.exec(QStringLiteral("select char_length(lower(cast(? as text)))"), {text});
-        const int folded = q.next() ? q.value(0).toInt() : 0;
-        if (folded < 1 || folded > 2)
+        if (sample.foldedLength < 1 || sample.foldedLength > 2)
             return std::nullopt; // folding changed its length: no piece of the index is that text
         n.sql = QStringLiteral("and %1 @> array[lower(cast(? as text))] ").arg(shortGramsOf(f));
         n.values << text;
     } else {
+        // The column's like (citext) and the text's ilike are the same case-insensitive match.
         n.sql = QStringLiteral("and cast(%1 as text) ilike ?").arg(column(f)) + Dialect::likeEscapeClause();
+        n.values << pattern;
+        // Written once, the planner's estimate of its rows is its own; written beside the like,
+        // the two estimates multiply and the planner always reads every row the index names.
+        n.replacesSearch = sample.hits >= kPlannerChoosesHits;
+    }
+    if (!n.replacesSearch && sample.hits < kPlannerChoosesHits) {
+        // The first rows hardly hold the text: its rows lie further on or nowhere, and reading
+        // in key order could pass most of the register before a first page. The planner takes
+        // each like to keep one row in two hundred; one more (the search's own, so the rows
+        // stay the same) makes it start from the rows the index names for any text it
+        // estimates common.
+        n.sql += QStringLiteral("and %1 like ?").arg(column(f)) + Dialect::likeEscapeClause();
         n.values << pattern;
     }
     return n;

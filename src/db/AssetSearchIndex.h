@@ -57,6 +57,9 @@ public:
     {
         QString sql; // "and ... " fragment of a where clause on t_Assets
         QVariantList values;
+        // The fragment is the search's own condition, written so that the index serves it:
+        // it takes the place of the search's like instead of coming beside it.
+        bool replacesSearch = false;
     };
     static std::optional<Narrowing> narrowing(Database &db, const QString &column, const QString &text);
 
@@ -66,6 +69,11 @@ public:
     // hold a first page (the grid's page) of rows with the text.
     static constexpr int kSampleRows = 8192;
     static constexpr int kFirstPageRows = 256;
+    // PostgreSQL: a text of three characters or more found this many times in the sample is
+    // searched by its own condition alone, so that the planner's estimate of its rows (good
+    // for trigrams) chooses between key order and the index. A text found fewer times there
+    // (rare, or its rows lie further on) is narrowed by the index.
+    static constexpr int kPlannerChoosesHits = 32;
 
 private:
     static std::optional<Narrowing> postgresNarrowing(Database &db, int field, const QString &text);

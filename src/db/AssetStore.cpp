@@ -112,7 +112,10 @@ BoundStatement AssetStore::listStatement(Database &db, const AssetFilter &f, con
     if (!narrowing)
         return listStatement(f, table);
     // The index's condition goes first: the planner starts from the few rows it names.
-    BoundStatement st = listStatement(f, table);
+    AssetFilter rest = f;
+    if (narrowing->replacesSearch)
+        rest.searchColumn.clear();
+    BoundStatement st = listStatement(rest, table);
     const QString head = QStringLiteral("where (1=1) ");
     const int at = st.sql.indexOf(head);
     if (at < 0)

@@ -6,7 +6,9 @@
 
 #include "SqliteNative.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -17,6 +19,12 @@ QString GridReader::quoteIdent(const QString &name)
     QString q = name;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+void GridReader::prepareInteractive(Database &db)
+{
+    if (db.engine() != Engine::SQLite)
+        db.exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
 }
 
 QString GridReader::orderClause(const QList<OrderKey> &keys)
@@ -105,11 +113,13 @@ GridReader::Totals GridReader::sums(const QStringList &sumFields)
     return t;
 }
 
-QVector<QVector<QVariant>> GridReader::page(const QString &order, qint64 offset, int limit)
+QVector<QVector<QVariant>> GridReader::page(const QString &order, qint64 offset, int limit, QSqlRecord *fields)
 {
     QSqlQuery q = m_db.exec(QStringLiteral("select *") + wrapped() + order +
                                 QStringLiteral(" limit %1 offset %2").arg(limit).arg(offset),
                             m_values);
+    if (fields)
+        *fields = q.record();
     QVector<QVector<QVariant>> rows;
     rows.reserve(limit);
     int n = -1;
@@ -187,9 +197,18 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
             *error = openError;
         return false;
     }
+    qint64 serverPid = 0;
+    if (db->engine() != Engine::SQLite) {
+        try {
+            serverPid = db->scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+        } catch (const DbError &) {
+            // Without it a cancelled count runs to its end on the server; its answer is still dropped.
+        }
+    }
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_handle = sqliteHandle(*db);
+        m_serverPid = serverPid;
     }
     bool ok = false;
     try {
@@ -204,6 +223,7 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_handle = nullptr;
+        m_serverPid = 0;
     }
     return ok;
 }
@@ -221,6 +241,35 @@ void GridTotalsTask::cancel()
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_handle)
         sqlite3_interrupt(m_handle);
+    if (m_serverPid > 0) {
+        cancelServerStatement(m_spec, m_serverPid);
+        m_serverPid = 0;
+    }
+}
+
+void cancelServerStatement(const ConnectionSpec &spec, qint64 serverPid)
+{
+    // A connection of its own asks the server; on a thread of its own, so that the caller
+    // (typing in the search field) does not wait for it.
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        qAddPostRoutine([] { pool->waitForDone(5000); });
+        return p;
+    }();
+    pool->start([spec, serverPid] {
+        QString error;
+        std::unique_ptr<Database> db = Database::open(spec, &error);
+        if (!db)
+            return;
+        try {
+            // The statement may have ended and its connection closed meanwhile: nothing to say then.
+            db->exec(QStringLiteral("set client_min_messages = error"));
+            db->exec(QStringLiteral("select pg_cancel_backend(?)"), {serverPid});
+        } catch (const DbError &) {
+            // The statement ends by itself; its answer is dropped all the same.
+        }
+    });
 }
 
 } // namespace toreval

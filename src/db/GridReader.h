@@ -41,6 +41,11 @@ public:
     }
 
     static QString quoteIdent(const QString &name);
+    // Readies a connection for reading grids while the user waits: on PostgreSQL its
+    // statements are planned without parallel workers (starting them costs more than a page
+    // or a search's first rows take, and on a busy server they wait for a processor). Nothing
+    // on SQLite. Throws DbError.
+    static void prepareInteractive(Database &db);
     // " order by ..." for the keys (empty when none); ascending keys put nulls
     // first, descending ones last, on both engines.
     static QString orderClause(const QList<OrderKey> &keys);
@@ -61,8 +66,9 @@ public:
     Totals sums(const QStringList &sumFields);
 
     // Rows [offset, offset + limit) in the order (appended to the statement as
-    // given when order is empty). Throws DbError.
-    QVector<QVector<QVariant>> page(const QString &order, qint64 offset, int limit);
+    // given when order is empty); *fields, when given, gets the statement's
+    // fields as fields() tells them. Throws DbError.
+    QVector<QVector<QVariant>> page(const QString &order, qint64 offset, int limit, QSqlRecord *fields = nullptr);
 
     // 1-based position of the first row in the order whose field equals value
     // (null: is null), or whose text begins with prefix; 0 when none.
@@ -92,8 +98,9 @@ private:
 // The row count and sums of a statement worked out on a connection of its own,
 // for a grid that shows its first rows before it knows how many there are.
 // run() is called on a worker thread; cancel() from any thread stops it: a
-// running SQLite statement is interrupted at once, a PostgreSQL one is
-// abandoned (its answer is dropped).
+// running SQLite statement is interrupted at once; a PostgreSQL one is
+// cancelled on the server (asked from a thread of its own, so that cancel()
+// never waits for the server) and its answer is dropped.
 class GridTotalsTask
 {
 public:
@@ -118,6 +125,11 @@ private:
     std::atomic_bool m_cancelled{false};
     std::mutex m_lock;
     sqlite3 *m_handle = nullptr; // while running on SQLite
+    qint64 m_serverPid = 0;      // the server process of the connection, while running on PostgreSQL
 };
+
+// Asks a PostgreSQL server to cancel the statement its process serverPid is running, from a
+// connection of its own on a thread of its own; returns at once.
+void cancelServerStatement(const ConnectionSpec &spec, qint64 serverPid);
 
 } // namespace toreval

@@ -322,6 +322,41 @@ private slots:
         const int rare = db.scalar("select F_ID from t_Assets where F_code = 'D-77'").toInt();
         QCOMPARE(searchIds(db, 1, "稀"), QList<int>{rare});
     }
+
+    // Texts between rare and dense: found often enough among the first rows, a text of three
+    // characters or more is searched on PostgreSQL by its own ilike alone (the planner then
+    // chooses key order or the index); a rarer one keeps the like beside the index. Either way
+    // the rows are those of the plain filter, letter case ignored.
+    void aTextBetweenRareAndDenseFindsTheSameRows()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database &db = t.db();
+        const QString series = db.dialect().isSQLite()
+                                   ? QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
+                                                    "where i < 3000) select i from s")
+                                   : QStringLiteral("select i from generate_series(1, 3000) as g(i)");
+        // Every 30th row (100 of them) holds 'LabX-中心'; rows 1000 and 2000 hold 'QuiteRare'.
+        db.exec(QStringLiteral("insert into t_Assets(F_code, F_name, F_delFlag) select 'R-' || i, case "
+                               "when i % 30 = 0 then 'LabX-中心' || i when i in (1000, 2000) then 'QuiteRare' "
+                               "else '办公桌' end, case when i = 90 then 1 else 0 end from (%1) as n")
+                    .arg(series));
+        const struct
+        {
+            const char *text;
+            int rows;
+            bool replaces; // on PostgreSQL
+        } cases[] = {{"labx-", 99, true}, {"LABX-中", 99, true}, {"X-中心", 99, true}, {"quiterare", 2, false},
+                     {"ITERA", 2, false}};
+        for (const auto &c : cases) {
+            const auto n = AssetSearchIndex::narrowing(db, "F_name", c.text);
+            QVERIFY2(n, c.text);
+            QCOMPARE(n->replacesSearch, c.replaces && !db.dialect().isSQLite());
+            const QList<int> found = searchIds(db, 1, c.text);
+            QCOMPARE(found, expectedIds(db, 1, c.text));
+            QCOMPARE(found.size(), c.rows); // worked out above; the scrapped row 90 is left out
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstAssetSearch)

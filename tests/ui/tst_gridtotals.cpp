@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace toreval;
@@ -151,6 +152,71 @@ private slots:
         // A program that asks for a value still gets it at once.
         QCOMPARE(m.value(70000, QStringLiteral("F_ID")).toInt(), 70001);
         QCOMPARE(m.pagesFetched(), pagesBefore + 1);
+    }
+
+    // Painting hands parts of its work to the application's global thread pool and waits for
+    // them: a count must not sit there. On PostgreSQL a count overtaken by the next statement
+    // is cancelled on the server instead of running to its end.
+    void aCountLeavesTheGlobalPoolFreeAndIsCancelledOnTheServer()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        GridModel m;
+        m.setColumns({sumColumn()});
+        m.setTotalsInBackground(true);
+        // Tens of millions of rows to count, far longer than this test waits; without an F_ID
+        // the pages keep the statement's order and read only their own rows.
+        const QString slow = QStringLiteral("with recursive n(k) as (select 1 union all select k + 1 from n where "
+                                            "k < 50000000) select k as F_no, k * 2 as F_amount from n");
+        QVERIFY(m.open(t.db(), slow, {}));
+        QVERIFY(m.totalsPending());
+        QTest::qWait(300); // the count is under way
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        if (t.db().engine() == Engine::SQLite) {
+            QVERIFY(m.open(t.db(), numbers(500), {}));
+            QVERIFY(m.waitForTotals());
+            QCOMPARE(m.rowCount(), 500);
+            return;
+        }
+        auto running = [&] {
+            return t.db()
+                .scalar(QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and "
+                                       "pid <> pg_backend_pid() and query like ?"),
+                        {QStringLiteral("%k < 50000000%")})
+                .toInt();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 5000);
+        QVERIFY(m.open(t.db(), numbers(500), {}));
+        QVERIFY(m.waitForTotals());
+        QCOMPARE(m.rowCount(), 500);
+        QCOMPARE(m.footerSum(0).toDouble(), 500.0 * 501.0);
+        QTRY_COMPARE_WITH_TIMEOUT(running(), 0, 5000);
+    }
+
+    // A statement that orders its own rows gets its fields from its first page: the grid
+    // knows them, can sort by them, and its pages follow the statement's order.
+    void anOrderedStatementGetsItsFieldsFromItsFirstPage()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        for (const int rows : {0, 1000}) {
+            GridModel m;
+            QAbstractItemModelTester tester(&m);
+            m.setColumns({GridColumn(QStringLiteral("F_ID"), QStringLiteral("序号")), sumColumn()});
+            m.setTotalsInBackground(true);
+            QVERIFY(m.open(t.db(), numbers(rows) + QStringLiteral(" where F_ID <= %1 order by F_ID desc").arg(rows), {}));
+            QCOMPARE(m.fieldNames().size(), 2);
+            QCOMPARE(m.fieldIndex(QStringLiteral("f_amount")), 1);
+            QVERIFY(m.waitForTotals());
+            QCOMPARE(m.rowCount(), rows);
+            QCOMPARE(m.footerSum(1).toDouble(), double(rows) * (rows + 1));
+            if (rows == 0)
+                continue;
+            QCOMPARE(m.cellText(0, 0), QStringLiteral("1000"));
+            QCOMPARE(m.value(999, QStringLiteral("F_amount")).toInt(), 2);
+            QVERIFY(m.setSort({{QStringLiteral("F_amount"), false}}));
+            QCOMPARE(m.value(0, QStringLiteral("F_ID")).toInt(), 1);
+        }
     }
 
     void wholeResultIsOneOrderedStream()

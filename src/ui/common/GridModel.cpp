@@ -87,6 +87,22 @@ QString cleanStatement(const QString &sql, int *orderPos, bool *ordered)
     return s;
 }
 
+// The threads that count off the GUI thread. Not the application's global pool: painting
+// hands parts of its work to that pool and waits for them, so a count running there would
+// hold up every paint until it ends.
+QThreadPool *totalsPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setObjectName(QStringLiteral("GridModel totals"));
+        p->setMaxThreadCount(4); // a count being cancelled does not hold up the next one
+        // A count still ending (its grid, gone, cancelled it) ends before the application does.
+        qAddPostRoutine([] { totalsPool()->waitForDone(5000); });
+        return p;
+    }();
+    return pool;
+}
+
 } // namespace
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -140,6 +156,8 @@ void GridModel::fetchAhead(int index) const
                 if (!*db) {
                     QString error;
                     *db = Database::open(spec, &error);
+                    if (*db)
+                        GridReader::prepareInteractive(**db);
                 }
                 if (*db) {
                     rows = GridReader(**db, sql, values).page(order, qint64(index) * kPageSize, kPageSize);
@@ -252,12 +270,22 @@ bool GridModel::open(Database &db, const QString &sql, const QVariantList &value
     m_values = values;
     m_db = &db;
     try {
-        readFields();
-        mapColumns();
-        if (m_totalsInBackground)
-            startTotals();
-        else
-            countRowsAndSums();
+        if (m_totalsInBackground && m_ownOrder) {
+            // A statement with its own order needs no field of it for its first page, and that
+            // page tells its fields: one statement for the grid to paint.
+            QSqlRecord fields;
+            QVector<QVector<QVariant>> rows = GridReader(*m_db, m_sql, m_values).page(QString(), 0, kPageSize, &fields);
+            applyFields(fields);
+            mapColumns();
+            startTotals(&rows);
+        } else {
+            readFields();
+            mapColumns();
+            if (m_totalsInBackground)
+                startTotals();
+            else
+                countRowsAndSums();
+        }
     } catch (const DbError &e) {
         resetState();
         mapColumns();
@@ -312,7 +340,12 @@ bool GridModel::refresh(QString *error)
 void GridModel::readFields()
 {
     // The statement's fields, without reading a row.
-    m_record = GridReader(*m_db, m_sql, m_values).fields();
+    applyFields(GridReader(*m_db, m_sql, m_values).fields());
+}
+
+void GridModel::applyFields(const QSqlRecord &fields)
+{
+    m_record = fields;
     QHash<QString, int> counts;
     for (int i = 0; i < m_record.count(); ++i) {
         const QString lower = m_record.fieldName(i).toLower();
@@ -348,13 +381,14 @@ void GridModel::countRowsAndSums()
         m_sums.insert(it.key(), it.value());
 }
 
-void GridModel::startTotals()
+void GridModel::startTotals(QVector<QVector<QVariant>> *firstRows)
 {
     cancelTotals();
-    // The first page now, so that the grid paints at once; a result that
-    // fits in it is counted already.
+    // The first page now (unless it is in hand), so that the grid paints at once; a result
+    // that fits in it is counted already.
     dropPages();
-    const Page &first = storePage(0, rowReader().page(orderClause(), 0, kPageSize));
+    const Page &first =
+        storePage(0, firstRows ? std::move(*firstRows) : rowReader().page(orderClause(), 0, kPageSize));
     ++m_pagesFetched;
     m_rowCount = int(first.rows.size());
     QStringList fields;
@@ -369,7 +403,7 @@ void GridModel::startTotals()
     const quint64 generation = ++m_generation;
     fetchAhead(1);
     GridModel *self = this;
-    QThreadPool::globalInstance()->start([task, generation, self]() {
+    totalsPool()->start([task, generation, self]() {
         GridReader::Totals t;
         QString error;
         const bool ok = task->run(&t, &error);

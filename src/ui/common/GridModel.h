@@ -157,9 +157,11 @@ private:
 
     void resetState();
     void readFields();
+    void applyFields(const QSqlRecord &fields);
     void setRowCountFrom(qint64 count);
     void countRowsAndSums();
-    void startTotals();
+    // firstRows: the first page when it has been read already.
+    void startTotals(QVector<QVector<QVariant>> *firstRows = nullptr);
     bool sumsFromRows(const QVector<QVector<QVariant>> &rows, const QList<int> &fieldIdx, const QStringList &fields);
     void cancelTotals();
     void totalsArrived(quint64 generation, bool ok, qint64 count, const QHash<QString, QVariant> &sums);

@@ -3,6 +3,8 @@
 #include "MessageService.h"
 #include "StartupReason.h"
 #include "core/AppPaths.h"
+#include "db/DbError.h"
+#include "db/GridReader.h"
 #include "db/Schema.h"
 
 #include <QApplication>
@@ -107,6 +109,11 @@ void watchConnection(Database *db)
 {
     if (!db)
         return;
+    try {
+        GridReader::prepareInteractive(*db); // the window's connection reads what the user waits for
+    } catch (const DbError &) {
+        // Only slower without it.
+    }
     db->setReconnectListener([](bool ok, const QString &text) {
         qWarning("Toreval: %s", qPrintable(text));
         for (QWidget *w : QApplication::topLevelWidgets()) {
