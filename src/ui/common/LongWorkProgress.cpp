@@ -29,11 +29,12 @@ void LongWorkProgress::report(qint64 done, qint64 total)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || m_sincePaint.elapsed() < PaintEveryMs)
         return;
+    const QString label = QObject::tr("%1\n已用 %2 秒").arg(m_text).arg(m_elapsed.elapsed() / 1000);
     if (!m_dialog) {
         if (m_elapsed.elapsed() < ShowAfterMs)
             return;
-        // No cancel button: the work cannot stop halfway.
-        m_dialog = new QProgressDialog(m_text, QString(), 0, 0, m_parent);
+        // No cancel button: the work cannot stop halfway. Sized for its two lines at once.
+        m_dialog = new QProgressDialog(label, QString(), 0, 0, m_parent);
         m_dialog->setObjectName(QStringLiteral("LongWorkProgress"));
         m_dialog->setWindowTitle(m_title);
         m_dialog->setWindowModality(Qt::WindowModal);
@@ -41,6 +42,7 @@ void LongWorkProgress::report(qint64 done, qint64 total)
         m_dialog->setAutoReset(false);
         m_dialog->setMinimumDuration(0);
         m_dialog->setMinimumWidth(360);
+        m_dialog->adjustSize();
         m_dialog->show();
     }
     if (total > 0) {
@@ -49,7 +51,7 @@ void LongWorkProgress::report(qint64 done, qint64 total)
     } else {
         m_dialog->setRange(0, 0);
     }
-    m_dialog->setLabelText(QObject::tr("%1\n已用 %2 秒").arg(m_text).arg(m_elapsed.elapsed() / 1000));
+    m_dialog->setLabelText(label);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_sincePaint.restart();
 }
