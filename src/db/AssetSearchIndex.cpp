@@ -367,10 +367,22 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::narrowing(Database 
         db.scalar(QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit %1) as h").arg(kDenseHits + 1),
                   n.values)
             .toLongLong();
-    if (hits > kDenseHits)
-        return std::nullopt; // so many rows hold it that the first page is found at once in key order
-    n.sql = QStringLiteral("and F_ID in (") + rows + QStringLiteral(") ");
-    return n;
+    if (hits <= kDenseHits) {
+        n.sql = QStringLiteral("and F_ID in (") + rows + QStringLiteral(") ");
+        return n;
+    }
+    // So many rows hold it that reading the table in key order finds a first page soon after
+    // its first row. That read starts at the first row the index names: no row before it holds
+    // the text, and rows that all lie late in key order are not reached through the rest.
+    if (text.size() < 3)
+        return std::nullopt; // the terms' table names its rows in term order, not key order
+    const QVariant first = db.scalar(rows + QStringLiteral(" order by rowid limit 1"), n.values);
+    if (!first.isValid() || first.isNull())
+        return std::nullopt;
+    Narrowing from;
+    from.sql = QStringLiteral("and F_ID >= ? ");
+    from.values << first.toLongLong();
+    return from;
 }
 
 } // namespace toreval

@@ -299,8 +299,10 @@ private slots:
         QCOMPARE(searchIds(db, 1, "晚"), QList<int>{id});
     }
 
-    // A text that very many rows hold is not narrowed (the first page is found at once in key
-    // order) and still finds exactly its rows; a rare one among them is narrowed.
+    // A text that very many rows hold is not narrowed by the rows the index names (the first
+    // page is found soon in key order) and still finds exactly its rows; a rare one among them
+    // is narrowed. On SQLite a dense text of three characters or more is read in key order from
+    // its first row, so that rows lying late in key order are reached at once.
     void aDenseTextReadsTheTableAndFindsTheSameRows()
     {
         TestDatabase t;
@@ -311,8 +313,11 @@ private slots:
                                    ? QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
                                                     "where i < %1) select i from s").arg(many)
                                    : QStringLiteral("select i from generate_series(1, %1) as g(i)").arg(many);
-        db.exec(QStringLiteral("insert into t_Assets(F_code, F_name, F_delFlag) select 'D-' || i, "
-                               "case when i = 77 then '稀有台式机' else '台式机' end, 0 from (%1) as n").arg(series));
+        // Rows from the 4th on (more than the dense threshold) hold the spec '晚批次'.
+        db.exec(QStringLiteral("insert into t_Assets(F_code, F_name, F_spec, F_delFlag) select 'D-' || i, "
+                               "case when i = 77 then '稀有台式机' else '台式机' end, "
+                               "case when i >= 4 then 'X晚批次' || i else '早批次' end, 0 from (%1) as n")
+                    .arg(series));
         for (const char *text : {"台", "台式", "式机"}) {
             QVERIFY(!AssetSearchIndex::narrowing(db, "F_name", text));
             QCOMPARE(searchIds(db, 1, text).size(), many);
@@ -321,6 +326,18 @@ private slots:
         QCOMPARE(searchIds(db, 1, "稀有").size(), 1);
         const int rare = db.scalar("select F_ID from t_Assets where F_code = 'D-77'").toInt();
         QCOMPARE(searchIds(db, 1, "稀"), QList<int>{rare});
+
+        const QList<int> late = searchIds(db, 2, "晚批次");
+        QCOMPARE(late, expectedIds(db, 2, "晚批次"));
+        QCOMPARE(late.size(), many - 3); // rows 4 to many
+        if (db.dialect().isSQLite()) {
+            const int fourth = db.scalar("select F_ID from t_Assets where F_code = 'D-4'").toInt();
+            for (const char *text : {"晚批次", "X晚批"}) {
+                const auto n = AssetSearchIndex::narrowing(db, "F_spec", text);
+                QVERIFY2(n && n->sql.contains("F_ID >= ?"), text);
+                QCOMPARE(n->values, QVariantList{qlonglong(fourth)});
+            }
+        }
     }
 
     // Texts between rare and dense: found often enough among the first rows, a text of three
