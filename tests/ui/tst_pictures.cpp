@@ -10,6 +10,9 @@
 #include "ui/register/PictureList.h"
 #include "ui/register/TfrmImageDisp.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -60,6 +63,7 @@ private slots:
     void unreadablePictureAsksBeforeDeleting();
     void gifShowsTheFixedTile();
     void olderRowsAreReadFromTheirFilesOnce();
+    void tilesAreDrawnWhileTheGlobalPoolIsBusy();
     void replaceThroughTheViewer();
     void viewerZoomLevels();
     void viewerKeysAndFullScreen();
@@ -338,6 +342,28 @@ void TestPictures::olderRowsAreReadFromTheirFilesOnce()
     PictureList::clearTileCache();
     m_main->ReopenRecordQuery(2);
     waitForTiles();
+    QCOMPARE(list()->count(), 2);
+    QVERIFY(list()->item(0)->icon().pixmap(80, 80).toImage().pixelColor(40, 40).red() > 200);
+}
+
+// Painting hands its work to the application's global pool and waits for it; the tiles are
+// drawn on threads of their own, so they arrive while every thread of that pool is taken.
+void TestPictures::tilesAreDrawnWhileTheGlobalPoolIsBusy()
+{
+    addRow(m_a, "甲", ".png", encoded(QSize(40, 20), Qt::red, "PNG"));
+    addRow(m_a, "乙", ".png", encoded(QSize(20, 40), Qt::blue, "PNG"));
+    QThreadPool *global = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int threads = global->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        global->start([&release] { release.acquire(); });
+    const auto freePool = qScopeGuard([&] {
+        release.release(threads);
+        global->waitForDone();
+    });
+    QTRY_COMPARE(global->activeThreadCount(), threads);
+    list();
+    QTRY_COMPARE_WITH_TIMEOUT(list()->pendingTiles(), 0, 10000);
     QCOMPARE(list()->count(), 2);
     QVERIFY(list()->item(0)->icon().pixmap(80, 80).toImage().pixelColor(40, 40).red() > 200);
 }

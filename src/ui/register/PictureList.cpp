@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -43,6 +44,21 @@ constexpr int kMaxCachedTiles = 2000;
 // Tiles drawn at once: one core is left to the GUI thread, so that drawing large pictures
 // never holds up typing and painting on a small machine.
 const int kParallelTiles = std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+
+// The threads that read and draw the tiles. Not the application's global pool: painting hands
+// parts of its work to that pool and waits for them, so a picture being decoded there would
+// hold up the paints of every window.
+QThreadPool *tilePool()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setObjectName(QStringLiteral("PictureList tiles"));
+        p->setMaxThreadCount(kParallelTiles);
+        qAddPostRoutine([] { tilePool()->waitForDone(5000); });
+        return p;
+    }();
+    return pool;
+}
 
 // A frame of two lines: style 1 raised, style 2 sunken.
 void drawBorder3D(QPainter &p, int x, int y, int height, int width, int style)
@@ -333,7 +349,7 @@ void PictureList::pump()
                         r.dataSize = result.size;
                 tileReady(generation, row.id, result.tile);
             });
-            watcher->setFuture(QtConcurrent::run(&readAndDraw, db->spec(), row.id, row.extension,
+            watcher->setFuture(QtConcurrent::run(tilePool(), &readAndDraw, db->spec(), row.id, row.extension,
                                                  palette().color(QPalette::Button)));
             if (m_inFlight < kParallelTiles && !m_queue.isEmpty())
                 schedulePump();
@@ -366,7 +382,7 @@ void PictureList::pump()
             --m_inFlight;
             tileReady(generation, id, tile);
         });
-        watcher->setFuture(QtConcurrent::run(&PictureList::makeTile, data, row.extension, face));
+        watcher->setFuture(QtConcurrent::run(tilePool(), &PictureList::makeTile, data, row.extension, face));
         if (m_inFlight < kParallelTiles && !m_queue.isEmpty())
             schedulePump();
         return;
