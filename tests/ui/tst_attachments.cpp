@@ -53,6 +53,7 @@ private slots:
     void recordChangedElsewhereIsNotOverwritten();
     void recordDeletedElsewhereIsNotWrittenAgain();
     void tabCommandsOpenTheEditors();
+    void thePageFollowsATypedSearch();
     void screenshots();
 
 private:
@@ -352,6 +353,29 @@ void TestAttachments::tabCommandsOpenTheEditors()
     m_main->action(901)->setVisible(false);
     m_main->action(901)->trigger();
     QVERIFY(seen.isEmpty());
+}
+
+// Typing in the search bar runs the list after a pause; the open record page then follows the
+// list's current asset, read in a turn of its own after the list.
+void TestAttachments::thePageFollowsATypedSearch()
+{
+    const int second = m_env->db().scalar("select F_ID from t_Assets where F_code = 'ZC-2'").toInt();
+    m_env->db().exec("insert into T_SetREC(F_mainID, F_name, F_amount) values(?, '键盘', 1)", {m_asset});
+    m_env->db().exec("insert into T_SetREC(F_mainID, F_name, F_amount) values(?, '鼠标', 1)", {second});
+    m_env->db().exec("insert into T_SetREC(F_mainID, F_name, F_amount) values(?, '音箱', 1)", {second});
+    m_main->showTab(1);
+    m_main->ReopenRecordQuery(1);
+    DataGrid *page = m_main->recordGrid(1);
+    QCOMPARE(page->rowCount(), 1);
+    auto *combo = m_main->findChild<QComboBox *>("ComboBox1");
+    auto *edit = m_main->findChild<QLineEdit *>("Edit1");
+    QVERIFY(combo && edit);
+    combo->setCurrentIndex(1); // the code
+    edit->setText("zc-2");
+    QTRY_COMPARE(m_main->assetGrid()->rowCount(), 1);
+    QTRY_COMPARE(page->rowCount(), 2);
+    QCOMPARE(page->value(0, "F_name").toString(), QStringLiteral("鼠标"));
+    QCOMPARE(page->value(1, "F_name").toString(), QStringLiteral("音箱"));
 }
 
 void TestAttachments::screenshots()

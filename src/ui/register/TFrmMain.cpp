@@ -96,7 +96,7 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
 
     m_queryTimer = new QTimer(this);
     m_queryTimer->setSingleShot(true);
-    connect(m_queryTimer, &QTimer::timeout, this, &TFrmMain::RunAssetQuery);
+    connect(m_queryTimer, &QTimer::timeout, this, [this] { runAssetQuery(true); });
 
     // Report templates read the asset list as frxMain and the records as frxDetail1-6.
     BindMainReportSources(this);
@@ -381,6 +381,11 @@ void TFrmMain::setAdvancedSearchDown(bool down)
 
 void TFrmMain::RunAssetQuery()
 {
+    runAssetQuery(false);
+}
+
+void TFrmMain::runAssetQuery(bool recordsLater)
+{
     m_queryTimer->stop();
     if (m_search->advancedDown())
         setAdvancedSearchDown(false);
@@ -405,8 +410,18 @@ void TFrmMain::RunAssetQuery()
     m_listRun = true;
     m_listScopeKey = loginScopeKey();
     m_records->markAllClosed();
-    if (dm->OpenQuery(sql + QStringLiteral(" order by F_ID"), values, m_grid))
-        OpenRecordQueries(false);
+    if (dm->OpenQuery(sql + QStringLiteral(" order by F_ID"), values, m_grid)) {
+        if (!recordsLater) {
+            OpenRecordQueries(false);
+        } else {
+            // The record page is read in a turn of its own, so that a keystroke's work on this
+            // thread is split in two: the list, then the page of its current asset.
+            QTimer::singleShot(0, this, [this] {
+                if (m_listRun)
+                    OpenRecordQueries(false);
+            });
+        }
+    }
     updateCountLabel();
 }
 

@@ -141,6 +141,9 @@ private:
     void onCurrentAssetChanged();
     void updateCountLabel();
     void scheduleQuery(int delayMs);
+    // Runs the list; recordsLater: the current record page follows once the list has had its
+    // turn to paint (the search bar's runs, one per pause in typing).
+    void runAssetQuery(bool recordsLater);
     QVariant currentMainId() const;
     bool assetListEmpty() const;
     void notProvided(int no);
