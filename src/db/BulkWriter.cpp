@@ -48,6 +48,7 @@ void BulkWriter::finish()
         flush(m_pending);
         m_pending = 0;
     }
+    finished();
 }
 
 namespace {

@@ -64,13 +64,16 @@ public:
 
     // Completes the current row; every rowsPerStatement rows one statement is executed.
     void endRow();
-    // Executes the statement for the rows still held. Throws DbError.
+    // Executes the statement for the rows still held, then ends the write (finished()).
+    // Throws DbError.
     void finish();
 
 protected:
     BulkWriter(int columns, int rowsPerStatement) : m_columns(columns), m_rowsPerStatement(rowsPerStatement) {}
     // Writes the first `rows` buffered rows and empties the buffer.
     virtual void flush(int rows) = 0;
+    // Runs once every row is written: a writer that hands over all its rows at the end does it here.
+    virtual void finished() {}
     // Row of the buffer being filled.
     int currentRow() const { return m_pending; }
 

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace toreval {
@@ -148,11 +149,14 @@ public:
     void setValue(int, const QVariant &) override { unsupported(); }
     void copy(int, const BulkReader &, int) override { unsupported(); }
 
-    // Makes the rows the content of the work table.
-    void publish() { replaceWorkTable(m_handle, m_table, std::move(m_content)); }
-
 protected:
     void flush(int) override {}
+    // Makes the rows the content of the work table.
+    void finished() override
+    {
+        if (!std::exchange(m_published, true))
+            replaceWorkTable(m_handle, m_table, std::move(m_content));
+    }
 
 private:
     [[noreturn]] static void unsupported()
@@ -164,15 +168,14 @@ private:
     QString m_table;
     std::vector<int> m_toTable; // the table's column of each of the writer's columns
     WorkTableContent m_content;
+    bool m_published = false;
 };
 
-// Writes what the writer still holds; a work table in memory then gets its new rows. Returns
+// Writes what the writer still holds (a work table in memory then gets its new rows). Returns
 // the number of rows written.
 qint64 finishFigures(BulkWriter &writer)
 {
     writer.finish();
-    if (auto *work = dynamic_cast<WorkTableWriter *>(&writer))
-        work->publish();
     return writer.rowCount();
 }
 

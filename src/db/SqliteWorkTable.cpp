@@ -510,40 +510,44 @@ Module *moduleOf(sqlite3 *handle)
     return it != g_modules.end() ? it->second : nullptr;
 }
 
+// Runs fn (which must not throw) on the connection's work table under the connection's own lock,
+// so that its statements and fn never run at the same time; throws when there is no such table.
+template<typename Fn>
+void withWorkTable(sqlite3 *handle, const QString &table, Fn &&fn)
+{
+    Module *module = moduleOf(handle);
+    sqlite3_mutex *mutex = sqlite3_db_mutex(handle);
+    sqlite3_mutex_enter(mutex);
+    const std::shared_ptr<TableData> data = module ? module->tables.value(table.toLower()) : nullptr;
+    if (data)
+        fn(*data);
+    sqlite3_mutex_leave(mutex);
+    if (!data)
+        throw DbError(QStringLiteral("没有工作表 %1").arg(table));
+}
+
 } // namespace
 
 QStringList workTableColumns(sqlite3 *handle, const QString &table)
 {
-    Module *module = moduleOf(handle);
     QStringList names;
-    sqlite3_mutex *mutex = sqlite3_db_mutex(handle);
-    sqlite3_mutex_enter(mutex);
-    const std::shared_ptr<TableData> data = module ? module->tables.value(table.toLower()) : nullptr;
-    if (data) {
-        for (const QByteArray &n : data->names)
+    withWorkTable(handle, table, [&](const TableData &data) {
+        for (const QByteArray &n : data.names)
             names << QString::fromUtf8(n);
-    }
-    sqlite3_mutex_leave(mutex);
-    if (!data)
-        throw DbError(QStringLiteral("没有工作表 %1").arg(table));
+    });
     return names;
 }
 
 void replaceWorkTable(sqlite3 *handle, const QString &table, WorkTableContent &&content)
 {
     content.sortByKey();
-    Module *module = moduleOf(handle);
     auto fresh = std::make_shared<WorkTableContent>(std::move(content));
-    // The connection's own lock: its statements and this swap never run at the same time.
-    sqlite3_mutex *mutex = sqlite3_db_mutex(handle);
-    sqlite3_mutex_enter(mutex);
-    const std::shared_ptr<TableData> data = module ? module->tables.value(table.toLower()) : nullptr;
-    const bool fits = data && int(data->names.size()) == fresh->columns();
-    if (fits)
-        data->content.swap(fresh);
-    sqlite3_mutex_leave(mutex);
-    if (!data)
-        throw DbError(QStringLiteral("没有工作表 %1").arg(table));
+    bool fits = false;
+    withWorkTable(handle, table, [&](TableData &data) {
+        fits = int(data.names.size()) == fresh->columns();
+        if (fits)
+            data.content.swap(fresh);
+    });
     if (!fits)
         throw DbError(QStringLiteral("工作表 %1 的列数不符").arg(table));
 }
