@@ -192,7 +192,8 @@ bool Backup::backupTo(Database &db, const QString &file, QString *error, const P
 
 bool Backup::isDatabaseOfOurs(const QString &file)
 {
-    {
+    // A file open here is read through SQLite only (Database::sqliteFileOpenHere).
+    if (!Database::sqliteFileOpenHere(file)) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
             return false;

@@ -7,11 +7,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
+
+#include <mutex>
 
 namespace toreval {
 
@@ -39,8 +42,23 @@ QString errorText(const QSqlError &e)
     return t;
 }
 
+// The SQLite files connections of this process have open, by their canonical path, with the
+// number of those connections.
+std::mutex g_openFilesLock;
+QHash<QString, int> g_openFiles;
+
+QString canonicalFile(const QString &file)
+{
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(file).absoluteFilePath() : canonical;
+}
+
 bool looksLikeSqliteFile(const QString &file)
 {
+    // A file this process has open is a database already; reading its header here would drop
+    // the process's locks on it (see sqliteFileOpenHere).
+    if (Database::sqliteFileOpenHere(file))
+        return true;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -56,6 +74,13 @@ Database::Database(const ConnectionSpec &spec, QString name)
 {
 }
 
+bool Database::sqliteFileOpenHere(const QString &file)
+{
+    const QString key = canonicalFile(file);
+    std::lock_guard guard(g_openFilesLock);
+    return g_openFiles.value(key) > 0;
+}
+
 Database::~Database()
 {
     {
@@ -64,6 +89,11 @@ Database::~Database()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+    if (!m_openFile.isEmpty()) {
+        std::lock_guard guard(g_openFilesLock);
+        if (--g_openFiles[m_openFile] <= 0)
+            g_openFiles.remove(m_openFile);
+    }
 }
 
 QSqlDatabase Database::handle() const
@@ -105,6 +135,11 @@ bool Database::openConnection(QString *error)
         if (error)
             *error = errorText(db.lastError());
         return false;
+    }
+    if (m_spec.engine == Engine::SQLite && m_openFile.isEmpty()) {
+        m_openFile = canonicalFile(m_spec.file);
+        std::lock_guard guard(g_openFilesLock);
+        ++g_openFiles[m_openFile];
     }
     try {
         if (m_spec.engine == Engine::SQLite) {

@@ -29,6 +29,11 @@ public:
     // Creates a new, empty SQLite file (its folder is created as needed) and
     // opens it. Fails when the file exists already.
     static std::unique_ptr<Database> createSqlite(const QString &file, QString *error);
+    // True while a connection of this process has the SQLite file open. Such a file must not
+    // be opened and closed outside SQLite here: closing any descriptor of a file drops every
+    // lock the process holds on it, and another process could then take the file's
+    // write-ahead log from under the open connections.
+    static bool sqliteFileOpenHere(const QString &file);
 
     const ConnectionSpec &spec() const { return m_spec; }
     Engine engine() const { return m_spec.engine; }
@@ -101,6 +106,7 @@ private:
     ConnectionSpec m_spec;
     Dialect m_dialect;
     QString m_name;
+    QString m_openFile; // SQLite: the file this connection counts as open (sqliteFileOpenHere)
     int m_txDepth = 0;
     bool m_rollbackOnly = false;
     bool m_lost = false;

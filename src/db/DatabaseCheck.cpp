@@ -101,7 +101,8 @@ DatabaseCheck::Diagnosis DatabaseCheck::diagnoseSqliteFile(const QString &file, 
         d.fault = FileMissing;
         return d;
     }
-    {
+    // A file open here is read through SQLite only (Database::sqliteFileOpenHere).
+    if (!Database::sqliteFileOpenHere(file)) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) {
             d.fault = OtherFault;
