@@ -186,6 +186,43 @@ void TestPictures::tileDrawsThePictureInItsFrame()
     QCOMPARE(made.pixelColor(40, 40), QColor(Qt::red));
     QCOMPARE(made.pixelColor(40, 15), face);
     QVERIFY(PictureList::makeTile("not a picture", ".jpg", face).isNull());
+
+    // Pictures stored in fewer bits per pixel, small and large, show their colour too.
+    const QColor green(0, 128, 0);
+    const auto stored = [&](QImage::Format format, const QSize &size, const char *type) {
+        QImage image(size, format);
+        if (format == QImage::Format_Mono || format == QImage::Format_Indexed8) {
+            image.setColorTable({green.rgb(), qRgb(255, 255, 255)});
+            image.fill(0);
+        } else {
+            image.fill(format == QImage::Format_Grayscale8 ? QColor(92, 92, 92) : green);
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, type);
+        return bytes;
+    };
+    const struct
+    {
+        QImage::Format format;
+        QSize size;
+        const char *type;
+        QColor expected;
+    } kinds[] = {
+        {QImage::Format_Mono, {200, 300}, "PNG", green},       {QImage::Format_Mono, {60, 40}, "PNG", green},
+        {QImage::Format_Indexed8, {300, 200}, "PNG", green},   {QImage::Format_Indexed8, {300, 200}, "BMP", green},
+        {QImage::Format_Grayscale8, {300, 200}, "PNG", QColor(92, 92, 92)},
+        {QImage::Format_RGB32, {1600, 1200}, "JPG", green},
+    };
+    for (const auto &k : kinds) {
+        const QImage tile = PictureList::makeTile(stored(k.format, k.size, k.type), ".png", face);
+        const QColor got = tile.pixelColor(40, 40);
+        const bool close = std::abs(got.red() - k.expected.red()) <= 6 && std::abs(got.green() - k.expected.green()) <= 6
+                           && std::abs(got.blue() - k.expected.blue()) <= 6;
+        QVERIFY2(close, qPrintable(QStringLiteral("%1 %2x%3 %4: %5").arg(k.type).arg(k.size.width()).arg(k.size.height())
+                                       .arg(int(k.format)).arg(got.name())));
+    }
 }
 
 void TestPictures::addKeepsNameAndExtension()

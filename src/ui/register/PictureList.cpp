@@ -173,12 +173,19 @@ QImage PictureList::makeTile(const QByteArray &data, const QString &extension, c
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize natural = reader.size();
-    // Decode no larger than the tile needs (a JPEG decodes at a fraction of its size).
-    if (natural.isValid() && (natural.width() > 128 || natural.height() > 128))
+    // A JPEG decodes no larger than the tile needs, at a fraction of its size. Other readers
+    // would only scale after decoding, and some do it wrongly (a PNG of two colours comes out
+    // black).
+    if (reader.format() == "jpeg" && natural.isValid() && (natural.width() > 128 || natural.height() > 128))
         reader.setScaledSize(natural.scaled(128, 128, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    const QImage picture = reader.read();
+    QImage picture = reader.read();
     if (picture.isNull())
         return {};
+    // Smooth scaling works on whole pixels: a picture of one bit per pixel, of a palette or of
+    // grey levels is made one of colours first (scaled as it is, a two-colour one is garbage).
+    if (picture.depth() < 32)
+        picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32);
     // The proportions are those of the picture itself, not of the decoded size.
     const QSize shape = natural.isValid() ? natural : picture.size();
     return drawTile(picture.scaled(shape.scaled(128, 128, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
