@@ -345,6 +345,8 @@ public:
     ~PgCursorReader() override
     {
         m_batch = PgResult();
+        if (m_ahead)
+            pgDropAhead(m_conn);
         if (!m_open)
             return;
         try {
@@ -360,15 +362,26 @@ public:
             return true;
         if (m_done)
             return false;
-        m_batch = PgResult(PQexecParams(m_conn, m_fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr,
-                                        m_binary ? 1 : 0));
+        m_batch = PgResult();
+        if (m_ahead) {
+            m_ahead = false;
+            m_batch = pgTakeAhead(m_conn);
+        }
+        if (!m_batch) {
+            pgSettle(m_conn);
+            m_batch = PgResult(PQexecParams(m_conn, m_fetch.constData(), 0, nullptr, nullptr, nullptr, nullptr,
+                                            m_binary ? 1 : 0));
+        }
         if (!m_batch || PQresultStatus(m_batch.get()) != PGRES_TUPLES_OK)
             throwPgError(m_db, m_batch.get(), QString::fromUtf8(m_fetch));
         m_rows = PQntuples(m_batch.get());
         m_done = m_rows < BatchRows;
         m_row = 0;
+        if (m_readAhead && !m_done)
+            m_ahead = pgSendAhead(m_conn, m_fetch, m_binary);
         return m_rows > 0;
     }
+    void setReadAhead(bool on) override { m_readAhead = on; }
     bool isNull(int c) const override { return PQgetisnull(m_batch.get(), m_row, c + KeyColumns); }
     qint64 toInt(int c) const override
     {
@@ -539,6 +552,8 @@ private:
     int m_rows = 0;
     int m_row = -1;
     bool m_done = false;
+    bool m_readAhead = false;
+    bool m_ahead = false; // the next batch was asked for ahead
     std::vector<SharedStrings> m_shared;
 };
 

@@ -53,6 +53,10 @@ public:
     // The library statement when the rows come straight from SQLite (for copying values
     // without converting them); null otherwise.
     virtual sqlite3_stmt *sqliteStatement() const { return nullptr; }
+    // PostgreSQL cursor: asks for the next batch as soon as one arrives, so that the server
+    // reads it while this side works on the rows before (the connection may still be used in
+    // between; see PgNative.h). Nothing elsewhere.
+    virtual void setReadAhead(bool) {}
 
 protected:
     BulkReader() = default;

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "PgNative.h"
 #include "SqliteNative.h"
 
 #include <QAtomicInt>
@@ -83,6 +84,8 @@ bool Database::sqliteFileOpenHere(const QString &file)
 
 Database::~Database()
 {
+    if (m_spec.engine == Engine::PostgreSQL && handle().isOpen())
+        pgDropAhead(postgresHandle(*this));
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isValid())
@@ -204,9 +207,16 @@ std::unique_ptr<Database> Database::createSqlite(const QString &file, QString *e
     return db;
 }
 
+void Database::settleAhead()
+{
+    if (m_spec.engine == Engine::PostgreSQL && handle().isOpen())
+        pgSettle(postgresHandle(*this));
+}
+
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 {
     reconnectIfLost();
+    settleAhead();
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (values.isEmpty()) {
@@ -226,6 +236,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 QSqlQuery Database::execNamed(const QString &sql, const QVariantMap &values)
 {
     reconnectIfLost();
+    settleAhead();
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -351,6 +362,8 @@ void Database::reconnectIfLost()
         return;
     m_reconnecting = true;
     QString error;
+    if (m_spec.engine == Engine::PostgreSQL && handle().isOpen())
+        pgDropAhead(postgresHandle(*this));
     {
         QSqlDatabase db = handle();
         if (db.isValid())
@@ -377,6 +390,7 @@ void Database::beginTransaction()
 {
     if (m_txDepth == 0) {
         reconnectIfLost();
+        settleAhead();
         if (!handle().transaction())
             fail(handle().lastError(), QStringLiteral("begin"));
         m_rollbackOnly = false;
@@ -401,6 +415,7 @@ void Database::commit()
         --m_txDepth;
         return;
     }
+    settleAhead();
     if (!handle().commit()) {
         const QSqlError error = handle().lastError();
         abandonTransaction();
@@ -426,6 +441,7 @@ void Database::abandonTransaction()
 {
     m_txDepth = 0;
     m_rollbackOnly = false;
+    settleAhead();
     handle().rollback();
 }
 
@@ -433,6 +449,8 @@ void Database::close()
 {
     if (m_txDepth > 0)
         abandonTransaction();
+    if (m_spec.engine == Engine::PostgreSQL && handle().isOpen())
+        pgDropAhead(postgresHandle(*this));
     QSqlDatabase db = handle();
     if (db.isValid())
         db.close();

@@ -102,6 +102,9 @@ private:
     [[noreturn]] void fail(const QSqlError &error, const QString &statement);
     void abandonTransaction();
     void reconnectIfLost();
+    // PostgreSQL: collects the answer of a statement sent ahead (PgNative.h) before the
+    // connection is used for anything else.
+    void settleAhead();
 
     ConnectionSpec m_spec;
     Dialect m_dialect;

@@ -240,8 +240,11 @@ void emptyWorkTable(Database &db, const QString &table)
 // keyed by F_ID), elsewhere in the order of F_ID.
 std::unique_ptr<BulkReader> assetReader(Database &db, const QString &condition, const QVariantList &values)
 {
-    if (db.engine() == Engine::PostgreSQL)
-        return BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values, QString());
+    if (db.engine() == Engine::PostgreSQL) {
+        auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values, QString());
+        reader->setReadAhead(true);
+        return reader;
+    }
     return BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
 }
 

@@ -1,5 +1,9 @@
 #include "PgNative.h"
 
+#include <QHash>
+
+#include <mutex>
+
 #include "Database.h"
 
 #include <QSqlDriver>
@@ -65,11 +69,81 @@ void throwPgError(Database &db, const PGresult *result, const QString &statement
     throw DbError(text, statement, kind);
 }
 
+namespace {
+
+// The statements sent ahead, by connection: under way (no answer read yet) or answered.
+struct Ahead
+{
+    bool underWay = false;
+    PGresult *answer = nullptr;
+};
+std::mutex g_aheadLock;
+QHash<PGconn *, Ahead> g_ahead;
+
+// Reads every result of the statement under way; the first is its answer.
+PGresult *collect(PGconn *conn)
+{
+    PGresult *first = PQgetResult(conn);
+    while (PGresult *more = PQgetResult(conn))
+        PQclear(more);
+    return first;
+}
+
+} // namespace
+
+bool pgSendAhead(PGconn *conn, const QByteArray &sql, bool binary)
+{
+    pgSettle(conn);
+    {
+        std::lock_guard guard(g_aheadLock);
+        if (g_ahead.contains(conn))
+            return false; // one ahead at most: an answer is still kept
+    }
+    if (PQsendQueryParams(conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, binary ? 1 : 0) != 1)
+        return false;
+    std::lock_guard guard(g_aheadLock);
+    g_ahead.insert(conn, Ahead{true, nullptr});
+    return true;
+}
+
+void pgSettle(PGconn *conn)
+{
+    if (!conn)
+        return;
+    {
+        std::lock_guard guard(g_aheadLock);
+        auto it = g_ahead.find(conn);
+        if (it == g_ahead.end() || !it->underWay)
+            return;
+    }
+    PGresult *answer = collect(conn);
+    std::lock_guard guard(g_aheadLock);
+    g_ahead.insert(conn, Ahead{false, answer});
+}
+
+PgResult pgTakeAhead(PGconn *conn)
+{
+    pgSettle(conn);
+    std::lock_guard guard(g_aheadLock);
+    auto it = g_ahead.find(conn);
+    if (it == g_ahead.end())
+        return PgResult();
+    PgResult answer(it->answer);
+    g_ahead.erase(it);
+    return answer;
+}
+
+void pgDropAhead(PGconn *conn)
+{
+    PgResult dropped = pgTakeAhead(conn);
+}
+
 PgResult pgExec(Database &db, const QString &sql, int expected)
 {
     PGconn *conn = postgresHandle(db);
     if (!conn)
         throw DbError(QStringLiteral("没有 PostgreSQL 连接"), sql, DbError::Kind::ConnectionLost);
+    pgSettle(conn);
     PgResult result(PQexec(conn, sql.toUtf8().constData()));
     if (!result || PQresultStatus(result.get()) != ExecStatusType(expected))
         throwPgError(db, result.get(), sql);
@@ -166,6 +240,7 @@ void PgCopyIn::end()
     PGconn *conn = postgresHandle(m_db);
     if (!conn)
         throw DbError(QStringLiteral("没有 PostgreSQL 连接"), m_sql, DbError::Kind::ConnectionLost);
+    pgSettle(conn);
     PgResult started(PQexec(conn, m_sql.toUtf8().constData()));
     if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN)
         throwPgError(m_db, started.get(), m_sql);

@@ -44,6 +44,21 @@ private:
 // ExecStatusType). Throws DbError otherwise.
 PgResult pgExec(Database &db, const QString &sql, int expected);
 
+// A statement sent ahead on a connection (a cursor's next batch), so that the server works on it
+// while this side works on the batch before. Its answer is kept for the one who sent it:
+// pgSettle() collects it before anything else uses the connection (every statement of the
+// Database, every libpq statement of this file), and pgTakeAhead() hands it over. One statement
+// ahead per connection at most.
+// Sends the statement (results in the binary format when `binary`); false when it could not be
+// sent (the caller then runs it the ordinary way and meets its error there).
+bool pgSendAhead(PGconn *conn, const QByteArray &sql, bool binary);
+// Reads the answer of a statement sent ahead, if one is under way, and keeps it.
+void pgSettle(PGconn *conn);
+// The kept answer of the statement sent ahead (waiting for it when under way); empty when none.
+PgResult pgTakeAhead(PGconn *conn);
+// Drops what was sent ahead, reading its answer first.
+void pgDropAhead(PGconn *conn);
+
 // The type (its OID) of each column of a table, in the order of `columns`.
 QList<unsigned> pgColumnTypes(Database &db, const QString &table, const QStringList &columns);
 

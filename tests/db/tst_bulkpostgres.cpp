@@ -88,6 +88,7 @@ private slots:
     void datesTextsAndOtherTypes();
     void aRefusedRowFailsTheWholeWrite();
     void onlyNumbersAreWritten();
+    void aCursorReadingAheadSharesItsConnection();
 };
 
 void TestBulkPostgres::numbersComeBackBitForBit_data()
@@ -262,4 +263,59 @@ void TestBulkPostgres::onlyNumbersAreWritten()
 }
 
 QTEST_GUILESS_MAIN(TestBulkPostgres)
+// A cursor that asks for its next batch ahead shares the connection with everything a run does
+// between two rows: statements of the Database, COPYs, a transaction's end. Every row comes once
+// and in order, every other statement gets its own answer, and a reader given up halfway leaves
+// the connection usable.
+void TestBulkPostgres::aCursorReadingAheadSharesItsConnection()
+{
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    Database &db = t.db();
+    const int rows = 50003; // three batches and a part
+    db.exec(QStringLiteral("create temporary table ahead_source(F_ID bigint primary key, v double precision)"));
+    db.exec(QStringLiteral("insert into ahead_source select g, g * 0.5 from generate_series(1, %1) as g").arg(rows));
+    db.exec("create temporary table ahead_target(F_ID bigint primary key, v double precision)");
+    {
+        Transaction tx(db);
+        auto r = BulkReader::open(db, {"v"}, "ahead_source", QString(), {}, QStringLiteral("F_ID"));
+        r->setReadAhead(true);
+        auto w = BulkWriter::openCopy(db, "pg_temp.ahead_target", {"F_ID", "v"}, 7001);
+        qint64 expected = 0;
+        QStringList problems;
+        while (r->next()) {
+            ++expected;
+            const qint64 id = expected; // read in the order of F_ID
+            if (r->toDouble(0) != double(expected) * 0.5 && problems.size() < 5)
+                problems << QStringLiteral("row %1: %2").arg(expected).arg(r->toDouble(0));
+            w->setInt(0, id);
+            w->setDouble(1, r->toDouble(0) * 2);
+            w->endRow();
+            if (expected % 1000 == 1) { // statements of the Database, also at once after a batch arrived
+                const int seen = db.scalar("select count(*) from ahead_target").toInt();
+                if (seen != int(expected / 7001 * 7001) && problems.size() < 5)
+                    problems << QStringLiteral("after %1 rows the target held %2").arg(expected).arg(seen);
+            }
+        }
+        w->finish();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QCOMPARE(expected, qint64(rows));
+        r.reset();
+        tx.commit();
+    }
+    QCOMPARE(db.scalar("select count(*) from ahead_target where v = F_ID").toInt(), rows);
+
+    // Given up after the first batch, with the next one under way.
+    {
+        Transaction tx(db);
+        auto r = BulkReader::open(db, {"v"}, "ahead_source", QString(), {}, QStringLiteral("F_ID"));
+        r->setReadAhead(true);
+        QVERIFY(r->next());
+        r.reset();
+        QCOMPARE(db.scalar("select max(F_ID) from ahead_source").toInt(), rows);
+        tx.commit();
+    }
+    QCOMPARE(db.scalar("select count(*) from ahead_target").toInt(), rows);
+}
+
 #include "tst_bulkpostgres.moc"
