@@ -352,7 +352,7 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::narrowing(Database 
     if (text.size() >= 3) {
         QString phrase = text;
         phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        rows = QStringLiteral("select rowid from %1 where %1 match ?").arg(ftsTable(f));
+        rows = QStringLiteral("select rowid as r from %1 where %1 match ?").arg(ftsTable(f));
         n.values << QStringLiteral("\"") + phrase + QStringLiteral("\"");
     } else {
         // Every piece of one or two characters begins an indexed trigram.
@@ -360,13 +360,17 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::narrowing(Database 
         if (!folded)
             return std::nullopt;
         const QString top = QString::fromUcs4(U"\U0010FFFF\U0010FFFF");
-        rows = QStringLiteral("select doc from %1 where term >= ? and term <= ?").arg(termsTable(f));
+        rows = QStringLiteral("select doc as r from %1 where term >= ? and term <= ?").arg(termsTable(f));
         n.values << *folded << *folded + top;
     }
-    const qint64 hits =
-        db.scalar(QStringLiteral("select count(*) from (") + rows + QStringLiteral(" limit %1) as h").arg(kDenseHits + 1),
-                  n.values)
-            .toLongLong();
+    // The count stops one past the dense mark. A phrase's rows come in key order, so the least
+    // of them is the first row holding the text.
+    QSqlQuery q = db.exec(QStringLiteral("select count(*), min(r) from (") + rows +
+                              QStringLiteral(" limit %1) as h").arg(kDenseHits + 1),
+                          n.values);
+    const bool answered = q.next();
+    const qint64 hits = answered ? q.value(0).toLongLong() : 0;
+    const QVariant first = answered ? q.value(1) : QVariant();
     if (hits <= kDenseHits) {
         n.sql = QStringLiteral("and F_ID in (") + rows + QStringLiteral(") ");
         return n;
@@ -376,7 +380,6 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::narrowing(Database 
     // the text, and rows that all lie late in key order are not reached through the rest.
     if (text.size() < 3)
         return std::nullopt; // the terms' table names its rows in term order, not key order
-    const QVariant first = db.scalar(rows + QStringLiteral(" order by rowid limit 1"), n.values);
     if (!first.isValid() || first.isNull())
         return std::nullopt;
     Narrowing from;

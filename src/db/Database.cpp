@@ -84,7 +84,7 @@ bool Database::sqliteFileOpenHere(const QString &file)
 
 Database::~Database()
 {
-    if (m_spec.engine == Engine::PostgreSQL && handle().isOpen())
+    if (m_spec.engine == Engine::PostgreSQL && pgAnyAhead() && handle().isOpen())
         pgDropAhead(postgresHandle(*this));
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -209,7 +209,7 @@ std::unique_ptr<Database> Database::createSqlite(const QString &file, QString *e
 
 void Database::settleAhead()
 {
-    if (m_spec.engine == Engine::PostgreSQL && handle().isOpen())
+    if (m_spec.engine == Engine::PostgreSQL && pgAnyAhead() && handle().isOpen())
         pgSettle(postgresHandle(*this));
 }
 
@@ -362,7 +362,7 @@ void Database::reconnectIfLost()
         return;
     m_reconnecting = true;
     QString error;
-    if (m_spec.engine == Engine::PostgreSQL && handle().isOpen())
+    if (m_spec.engine == Engine::PostgreSQL && pgAnyAhead() && handle().isOpen())
         pgDropAhead(postgresHandle(*this));
     {
         QSqlDatabase db = handle();
@@ -449,7 +449,7 @@ void Database::close()
 {
     if (m_txDepth > 0)
         abandonTransaction();
-    if (m_spec.engine == Engine::PostgreSQL && handle().isOpen())
+    if (m_spec.engine == Engine::PostgreSQL && pgAnyAhead() && handle().isOpen())
         pgDropAhead(postgresHandle(*this));
     QSqlDatabase db = handle();
     if (db.isValid())

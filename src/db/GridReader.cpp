@@ -1,6 +1,7 @@
 #include "GridReader.h"
 
 #include "Database.h"
+#include "core/OwnThreadPool.h"
 #include "DbError.h"
 #include "Dialect.h"
 
@@ -251,12 +252,7 @@ void cancelServerStatement(const ConnectionSpec &spec, qint64 serverPid)
 {
     // A connection of its own asks the server; on a thread of its own, so that the caller
     // (typing in the search field) does not wait for it.
-    static QThreadPool *const pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        qAddPostRoutine([] { pool->waitForDone(5000); });
-        return p;
-    }();
+    static QThreadPool *const pool = ownThreadPool(QStringLiteral("server cancels"), 1);
     pool->start([spec, serverPid] {
         QString error;
         std::unique_ptr<Database> db = Database::open(spec, &error);

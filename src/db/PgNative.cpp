@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <mutex>
 
 #include "Database.h"
@@ -79,6 +80,7 @@ struct Ahead
 };
 std::mutex g_aheadLock;
 QHash<PGconn *, Ahead> g_ahead;
+std::atomic_int g_aheadCount{0}; // entries of g_ahead: most statements find none and stop at once
 
 // Reads every result of the statement under way; the first is its answer.
 PGresult *collect(PGconn *conn)
@@ -103,12 +105,18 @@ bool pgSendAhead(PGconn *conn, const QByteArray &sql, bool binary)
         return false;
     std::lock_guard guard(g_aheadLock);
     g_ahead.insert(conn, Ahead{true, nullptr});
+    ++g_aheadCount;
     return true;
+}
+
+bool pgAnyAhead()
+{
+    return g_aheadCount > 0;
 }
 
 void pgSettle(PGconn *conn)
 {
-    if (!conn)
+    if (!conn || !pgAnyAhead())
         return;
     {
         std::lock_guard guard(g_aheadLock);
@@ -130,12 +138,13 @@ PgResult pgTakeAhead(PGconn *conn)
         return PgResult();
     PgResult answer(it->answer);
     g_ahead.erase(it);
+    --g_aheadCount;
     return answer;
 }
 
 void pgDropAhead(PGconn *conn)
 {
-    PgResult dropped = pgTakeAhead(conn);
+    pgTakeAhead(conn); // the answer is dropped with its PgResult
 }
 
 PgResult pgExec(Database &db, const QString &sql, int expected)

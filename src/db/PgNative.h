@@ -52,6 +52,8 @@ PgResult pgExec(Database &db, const QString &sql, int expected);
 // Sends the statement (results in the binary format when `binary`); false when it could not be
 // sent (the caller then runs it the ordinary way and meets its error there).
 bool pgSendAhead(PGconn *conn, const QByteArray &sql, bool binary);
+// True while some connection has a statement sent ahead or its kept answer.
+bool pgAnyAhead();
 // Reads the answer of a statement sent ahead, if one is under way, and keeps it.
 void pgSettle(PGconn *conn);
 // The kept answer of the statement sent ahead (waiting for it when under way); empty when none.

@@ -1,6 +1,7 @@
 #include "GridModel.h"
 
 #include "db/Database.h"
+#include "core/OwnThreadPool.h"
 #include "db/DbError.h"
 #include "db/GridReader.h"
 
@@ -90,16 +91,10 @@ QString cleanStatement(const QString &sql, int *orderPos, bool *ordered)
 // The threads that count off the GUI thread. Not the application's global pool: painting
 // hands parts of its work to that pool and waits for them, so a count running there would
 // hold up every paint until it ends.
+// Four threads: a count being cancelled does not hold up the next one.
 QThreadPool *totalsPool()
 {
-    static QThreadPool *const pool = [] {
-        auto *p = new QThreadPool;
-        p->setObjectName(QStringLiteral("GridModel totals"));
-        p->setMaxThreadCount(4); // a count being cancelled does not hold up the next one
-        // A count still ending (its grid, gone, cancelled it) ends before the application does.
-        qAddPostRoutine([] { totalsPool()->waitForDone(5000); });
-        return p;
-    }();
+    static QThreadPool *const pool = ownThreadPool(QStringLiteral("GridModel totals"), 4);
     return pool;
 }
 

@@ -1,6 +1,7 @@
 #include "PictureList.h"
 
 #include "ui/common/CommandRights.h"
+#include "core/OwnThreadPool.h"
 #include "core/AppPaths.h"
 #include "db/Database.h"
 #include "ui/common/MessageService.h"
@@ -50,13 +51,7 @@ const int kParallelTiles = std::clamp(QThread::idealThreadCount() - 1, 1, 4);
 // hold up the paints of every window.
 QThreadPool *tilePool()
 {
-    static QThreadPool *const pool = [] {
-        auto *p = new QThreadPool;
-        p->setObjectName(QStringLiteral("PictureList tiles"));
-        p->setMaxThreadCount(kParallelTiles);
-        qAddPostRoutine([] { tilePool()->waitForDone(5000); });
-        return p;
-    }();
+    static QThreadPool *const pool = ownThreadPool(QStringLiteral("PictureList tiles"), kParallelTiles);
     return pool;
 }
 
