@@ -185,6 +185,34 @@ Sample postgresSample(Database &db, int field, const QString &text, const QStrin
     return sample;
 }
 
+// Where the rows holding a text of three characters or more lie: how many rows of the register
+// hold it, the first and the last of them in key order. The index names them; the server reads
+// only those rows.
+struct Extent
+{
+    qint64 hits = 0;
+    qint64 first = 0;
+    qint64 last = 0;
+};
+
+Extent postgresExtent(Database &db, int field, const QString &pattern)
+{
+    // F_ID+0: the least and greatest of the rows the index names, not a walk of the key's index
+    // from one end until a row holds the text.
+    QSqlQuery q = db.exec(QStringLiteral("select count(*), min(F_ID+0), max(F_ID+0) from t_Assets "
+                                         "where cast(%1 as text) ilike ?")
+                                  .arg(column(field)) +
+                              Dialect::likeEscapeClause(),
+                          {pattern});
+    Extent e;
+    if (q.next() && !q.value(1).isNull()) {
+        e.hits = q.value(0).toLongLong();
+        e.first = q.value(1).toLongLong();
+        e.last = q.value(2).toLongLong();
+    }
+    return e;
+}
+
 } // namespace
 
 const QStringList &AssetSearchIndex::columns()
@@ -310,6 +338,24 @@ std::optional<AssetSearchIndex::Narrowing> AssetSearchIndex::postgresNarrowing(D
     const Sample sample = postgresSample(db, f, text, pattern);
     if (sample.dense())
         return std::nullopt;
+    if (!shortText && sample.hits < kPlannerChoosesHits) {
+        // Few of the first rows hold the text: it is rare, or its rows lie further on. Where?
+        const Extent e = postgresExtent(db, f, pattern);
+        if (e.hits == 0) {
+            Narrowing none; // no row holds it: nothing to read
+            none.sql = QStringLiteral("and 1=0 ");
+            return none;
+        }
+        if (e.hits >= kRangeHits && e.last - e.first + 1 <= kRangeSpread * e.hits) {
+            // Many rows, close together in key order (codes of one batch, say): reading that
+            // stretch in key order finds a first page at once, where the rows the index names
+            // would all be read and sorted first. No row outside the stretch holds the text.
+            Narrowing range;
+            range.sql = QStringLiteral("and F_ID >= ? and F_ID <= ? ");
+            range.values << e.first << e.last;
+            return range;
+        }
+    }
     Narrowing n;
     if (shortText) {
         // The pieces of one and two characters, folded by the server as ilike folds them.

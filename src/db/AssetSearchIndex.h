@@ -74,6 +74,11 @@ public:
     // for trigrams) chooses between key order and the index. A text found fewer times there
     // (rare, or its rows lie further on) is narrowed by the index.
     static constexpr int kPlannerChoosesHits = 32;
+    // PostgreSQL: a text found fewer times than that in the sample whose rows number at least
+    // kRangeHits and lie within kRangeSpread times as many rows of key order is read from the
+    // stretch of the register they lie in, in key order.
+    static constexpr int kRangeHits = 1024;
+    static constexpr int kRangeSpread = 4;
 
 private:
     static std::optional<Narrowing> postgresNarrowing(Database &db, int field, const QString &text);

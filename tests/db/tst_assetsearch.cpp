@@ -374,6 +374,61 @@ private slots:
             QCOMPARE(found.size(), c.rows); // worked out above; the scrapped row 90 is left out
         }
     }
+
+    // A text none of the first rows hold, whose rows lie together late in key order (a batch of
+    // codes added last), is read on PostgreSQL from the stretch of keys they lie in; rows spread
+    // thinly are still named by the index, and a text no row holds reads nothing. The rows are
+    // those of the plain filter either way.
+    void aTextWhoseRowsLieLateIsReadFromTheirStretch()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database &db = t.db();
+        const int rows = AssetSearchIndex::kSampleRows + 3000;
+        const int batch = AssetSearchIndex::kRangeHits + 500; // the last rows
+        const QString series = db.dialect().isSQLite()
+                                   ? QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
+                                                    "where i < %1) select i from s").arg(rows)
+                                   : QStringLiteral("select i from generate_series(1, %1) as g(i)").arg(rows);
+        // The batch's codes hold 'Late-B'; every 40th row after the sample holds the name
+        // 'Sparse品' (fewer than kRangeHits rows over a stretch far wider than they are many).
+        db.exec(QStringLiteral("insert into t_Assets(F_code, F_name, F_delFlag) select "
+                               "case when i > %1 then 'Late-B' || i else 'E-' || i end, "
+                               "case when i > %2 and i % 40 = 0 then 'Sparse品' || i else '椅子' end, "
+                               "case when i = %1 + 7 then 1 else 0 end from (%3) as n")
+                    .arg(rows - batch)
+                    .arg(AssetSearchIndex::kSampleRows)
+                    .arg(series));
+        const qint64 first = db.scalar(QStringLiteral("select F_ID from t_Assets where F_code = 'Late-B%1'")
+                                           .arg(rows - batch + 1)).toLongLong();
+        const qint64 last = db.scalar(QStringLiteral("select F_ID from t_Assets where F_code = 'Late-B%1'")
+                                          .arg(rows)).toLongLong();
+        const struct
+        {
+            const char *column;
+            int field;
+            const char *text;
+            int rows;
+            bool stretch; // on PostgreSQL
+        } cases[] = {{"F_code", 0, "late-b", batch - 1, true},
+                     {"F_code", 0, "LATE-B1", rows - 10000 + 1, true}, // numbers 10000 on
+                     {"F_name", 1, "sparse品", 75, false},
+                     {"F_code", 0, "Late-Q", 0, false}};
+        for (const auto &c : cases) {
+            const auto n = AssetSearchIndex::narrowing(db, c.column, c.text);
+            QVERIFY2(n, c.text);
+            const QList<int> found = searchIds(db, c.field, c.text);
+            QCOMPARE(found, expectedIds(db, c.field, c.text));
+            QCOMPARE(found.size(), c.rows); // the scrapped row of the batch left out
+            if (!db.dialect().isSQLite())
+                QCOMPARE(n->sql.contains("F_ID >= ? and F_ID <= ?"), c.stretch);
+            if (!db.dialect().isSQLite() && c.rows == 0)
+                QCOMPARE(n->sql.trimmed(), QStringLiteral("and 1=0"));
+        }
+        const auto whole = AssetSearchIndex::narrowing(db, "F_code", "late-b");
+        if (!db.dialect().isSQLite())
+            QCOMPARE(whole->values, (QVariantList{first, last}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstAssetSearch)
