@@ -408,12 +408,16 @@ int main(int argc, char *argv[])
         // Typing with the window's own pause: the longest stretch the GUI thread is busy.
         {
             qint64 longest = 0;
+            QString longestAt; // the text typed last when it began
             QElapsedTimer beat;
             beat.start();
             QTimer ticker;
             ticker.setInterval(0);
             QObject::connect(&ticker, &QTimer::timeout, [&] {
-                longest = std::max(longest, beat.nsecsElapsed());
+                if (beat.nsecsElapsed() > longest) {
+                    longest = beat.nsecsElapsed();
+                    longestAt = edit->text();
+                }
                 beat.restart();
             });
             auto typeText = [&](int field, const QString &text) {
@@ -436,6 +440,7 @@ int main(int argc, char *argv[])
             typeText(2, QStringLiteral("计算机"));
             typeText(7, QStringLiteral("仓库"));
             report("longest GUI block while typing", double(longest) / 1e6);
+            std::printf("%9lld      (after typing '%s')\n", n, qPrintable(longestAt));
         }
 
         if (onPostgres || !exportToo)

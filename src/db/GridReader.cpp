@@ -5,12 +5,14 @@
 #include "DbError.h"
 #include "Dialect.h"
 
+#include "PgNative.h"
 #include "SqliteNative.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QThreadPool>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace toreval {
@@ -198,18 +200,23 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
             *error = openError;
         return false;
     }
-    qint64 serverPid = 0;
-    if (db->engine() != Engine::SQLite) {
+    PGcancel *serverCancel = nullptr;
+    if (PGconn *conn = postgresHandle(*db)) {
         try {
-            serverPid = db->scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+            // A count in the background takes one of the server's processors, not all of
+            // them: the statements someone waits for (the next keystroke's page, another
+            // workstation's window) keep the others.
+            db->exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
         } catch (const DbError &) {
-            // Without it a cancelled count runs to its end on the server; its answer is still dropped.
+            // Counted with the server's own setting.
         }
+        // Without it a cancelled count runs to its end on the server; its answer is still dropped.
+        serverCancel = PQgetCancel(conn);
     }
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_handle = sqliteHandle(*db);
-        m_serverPid = serverPid;
+        m_serverCancel = serverCancel;
     }
     bool ok = false;
     try {
@@ -224,7 +231,9 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_handle = nullptr;
-        m_serverPid = 0;
+        if (m_serverCancel)
+            PQfreeCancel(m_serverCancel);
+        m_serverCancel = nullptr;
     }
     return ok;
 }
@@ -242,30 +251,18 @@ void GridTotalsTask::cancel()
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_handle)
         sqlite3_interrupt(m_handle);
-    if (m_serverPid > 0) {
-        cancelServerStatement(m_spec, m_serverPid);
-        m_serverPid = 0;
+    if (m_serverCancel) {
+        // The cancel request is a short message of its own to the server, sent from a thread of
+        // its own so that the caller (typing in the search field) does not wait for it. The
+        // statement may have ended meanwhile: the server then ignores the request.
+        static QThreadPool *const pool = ownThreadPool(QStringLiteral("server cancels"), 1);
+        pool->start([request = m_serverCancel] {
+            char error[256];
+            PQcancel(request, error, int(sizeof error));
+            PQfreeCancel(request);
+        });
+        m_serverCancel = nullptr;
     }
-}
-
-void cancelServerStatement(const ConnectionSpec &spec, qint64 serverPid)
-{
-    // A connection of its own asks the server; on a thread of its own, so that the caller
-    // (typing in the search field) does not wait for it.
-    static QThreadPool *const pool = ownThreadPool(QStringLiteral("server cancels"), 1);
-    pool->start([spec, serverPid] {
-        QString error;
-        std::unique_ptr<Database> db = Database::open(spec, &error);
-        if (!db)
-            return;
-        try {
-            // The statement may have ended and its connection closed meanwhile: nothing to say then.
-            db->exec(QStringLiteral("set client_min_messages = error"));
-            db->exec(QStringLiteral("select pg_cancel_backend(?)"), {serverPid});
-        } catch (const DbError &) {
-            // The statement ends by itself; its answer is dropped all the same.
-        }
-    });
 }
 
 } // namespace toreval

@@ -19,6 +19,8 @@
 
 #include "ConnectionSpec.h"
 
+typedef struct pg_cancel PGcancel;
+
 struct sqlite3;
 
 namespace toreval {
@@ -100,7 +102,9 @@ private:
 // run() is called on a worker thread; cancel() from any thread stops it: a
 // running SQLite statement is interrupted at once; a PostgreSQL one is
 // cancelled on the server (asked from a thread of its own, so that cancel()
-// never waits for the server) and its answer is dropped.
+// never waits for the server) and its answer is dropped. On PostgreSQL the
+// count runs without parallel workers, leaving the server's other processors
+// to the statements someone waits for.
 class GridTotalsTask
 {
 public:
@@ -125,11 +129,7 @@ private:
     std::atomic_bool m_cancelled{false};
     std::mutex m_lock;
     sqlite3 *m_handle = nullptr; // while running on SQLite
-    qint64 m_serverPid = 0;      // the server process of the connection, while running on PostgreSQL
+    pg_cancel *m_serverCancel = nullptr; // the connection's cancel key, while running on PostgreSQL
 };
-
-// Asks a PostgreSQL server to cancel the statement its process serverPid is running, from a
-// connection of its own on a thread of its own; returns at once.
-void cancelServerStatement(const ConnectionSpec &spec, qint64 serverPid);
 
 } // namespace toreval

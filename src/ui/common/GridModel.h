@@ -77,6 +77,9 @@ public:
     bool totalsPending() const { return m_totalsPending; }
     // Waits (handling events) until the count has arrived; false on timeout.
     bool waitForTotals(int timeoutMs = 60000);
+    // Stops a count still running, before the work that opens a newer statement (so that the
+    // server is not busy with it meanwhile); the footer keeps what it shows.
+    void stopTotals() { cancelTotals(); }
 
     // ---- sort order; an empty list gives the statement's own order. Keys
     // naming no field of the statement are dropped. Reads the rows again.
