@@ -78,7 +78,7 @@ public:
     // kRangeHits and lie within kRangeSpread times as many rows of key order is read from the
     // stretch of the register they lie in, in key order.
     static constexpr int kRangeHits = 1024;
-    static constexpr int kRangeSpread = 4;
+    static constexpr int kRangeSpread = 8;
 
 private:
     static std::optional<Narrowing> postgresNarrowing(Database &db, int field, const QString &text);
