@@ -139,6 +139,15 @@ Compared compareAllSearches(Database &db)
     return c;
 }
 
+// The numbers 1 to n as rows of one column i, in the engine's own words.
+QString numbersUpTo(Database &db, int n)
+{
+    return db.dialect().isSQLite()
+               ? QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %1) "
+                                "select i from s").arg(n)
+               : QStringLiteral("select i from generate_series(1, %1) as g(i)").arg(n);
+}
+
 } // namespace
 
 class TstAssetSearch : public QObject
@@ -309,10 +318,7 @@ private slots:
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database &db = t.db();
         const int many = AssetSearchIndex::kDenseHits + 5;
-        const QString series = db.dialect().isSQLite()
-                                   ? QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
-                                                    "where i < %1) select i from s").arg(many)
-                                   : QStringLiteral("select i from generate_series(1, %1) as g(i)").arg(many);
+        const QString series = numbersUpTo(db, many);
         // Rows from the 4th on (more than the dense threshold) hold the spec '晚批次'.
         db.exec(QStringLiteral("insert into t_Assets(F_code, F_name, F_spec, F_delFlag) select 'D-' || i, "
                                "case when i = 77 then '稀有台式机' else '台式机' end, "
@@ -349,10 +355,7 @@ private slots:
         TestDatabase t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database &db = t.db();
-        const QString series = db.dialect().isSQLite()
-                                   ? QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
-                                                    "where i < 3000) select i from s")
-                                   : QStringLiteral("select i from generate_series(1, 3000) as g(i)");
+        const QString series = numbersUpTo(db, 3000);
         // Every 30th row (100 of them) holds 'LabX-中心'; rows 1000 and 2000 hold 'QuiteRare'.
         db.exec(QStringLiteral("insert into t_Assets(F_code, F_name, F_delFlag) select 'R-' || i, case "
                                "when i % 30 = 0 then 'LabX-中心' || i when i in (1000, 2000) then 'QuiteRare' "
@@ -386,10 +389,7 @@ private slots:
         Database &db = t.db();
         const int rows = AssetSearchIndex::kSampleRows + 3000;
         const int batch = AssetSearchIndex::kRangeHits + 500; // the last rows
-        const QString series = db.dialect().isSQLite()
-                                   ? QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
-                                                    "where i < %1) select i from s").arg(rows)
-                                   : QStringLiteral("select i from generate_series(1, %1) as g(i)").arg(rows);
+        const QString series = numbersUpTo(db, rows);
         // The batch's codes hold 'Late-B'; every 40th row after the sample holds the name
         // 'Sparse品' (fewer than kRangeHits rows over a stretch far wider than they are many).
         db.exec(QStringLiteral("insert into t_Assets(F_code, F_name, F_delFlag) select "

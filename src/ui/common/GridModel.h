@@ -79,7 +79,7 @@ public:
     bool waitForTotals(int timeoutMs = 60000);
     // Stops a count still running, before the work that opens a newer statement (so that the
     // server is not busy with it meanwhile); the footer keeps what it shows.
-    void stopTotals() { cancelTotals(); }
+    void cancelTotals();
 
     // ---- sort order; an empty list gives the statement's own order. Keys
     // naming no field of the statement are dropped. Reads the rows again.
@@ -166,7 +166,6 @@ private:
     // firstRows: the first page when it has been read already.
     void startTotals(QVector<QVector<QVariant>> *firstRows = nullptr);
     bool sumsFromRows(const QVector<QVector<QVariant>> &rows, const QList<int> &fieldIdx, const QStringList &fields);
-    void cancelTotals();
     void totalsArrived(quint64 generation, bool ok, qint64 count, const QHash<QString, QVariant> &sums);
     void sumFields(QStringList *fields, QList<int> *fieldIdx) const;
     void computeSums();

@@ -404,7 +404,7 @@ void TFrmMain::runAssetQuery(bool recordsLater)
     // The count of the list shown so far is of no more use: the server is spared it while
     // this search asks its own questions.
     if (m_grid->isOpen())
-        m_grid->model()->stopTotals();
+        m_grid->model()->cancelTotals();
     const BoundStatement st = AssetStore::listStatement(*dm->database(), filter);
     const QString &sql = st.sql;
     const QVariantList &values = st.values;
