@@ -37,9 +37,12 @@ QTextStream &err()
     return s;
 }
 
-int usage()
+// The usage text: asked for (--help), on the standard output with exit code 0; after a wrong
+// command line, on the standard error with exit code 2.
+int usage(bool asked = false)
 {
-    err() << "usage: toreval-cli [--home DIR | --db FILE | --pg CONNINFO] COMMAND\n"
+    QTextStream &to = asked ? out() : err();
+    to << "usage: toreval-cli [--home DIR | --db FILE | --pg CONNINFO] COMMAND\n"
              "\n"
              "  --home DIR     program folder holding config.ini and data/ (default: $TOREVAL_HOME or the\n"
              "                 program's own folder)\n"
@@ -383,6 +386,8 @@ int main(int argc, char *argv[])
 try {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h")))
+        return usage(true);
     QString home, dbFile, pg;
     int targets = 0;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {

@@ -273,14 +273,30 @@ std::optional<int> AssetStore::changeCategory(const QList<int> &ids, const QStri
     return changed;
 }
 
-int AssetStore::clearEmptyImportedRows()
+namespace {
+const char *const emptyImportedRow = "((F_code = '') or (F_code is null)) and ((F_name = '') or (F_name is null)) ";
+}
+
+int AssetStore::countEmptyImportedRows(const DeptScope &scope)
+{
+    return m_db
+        .scalar(QStringLiteral("select count(*) from t_Assets where %1").arg(QLatin1String(emptyImportedRow))
+                    + scope.clause(QStringLiteral("F_useDept")),
+                scope.values())
+        .toInt();
+}
+
+int AssetStore::clearEmptyImportedRows(const DeptScope &scope)
 {
     Transaction tx(m_db);
-    QSqlQuery q = m_db.exec(QStringLiteral("delete from t_Assets where ((F_code = '') or (F_code is null)) and "
-                                           "((F_name = '') or (F_name is null))"));
+    const QString inScope = scope.clause(QStringLiteral("F_useDept"));
+    QSqlQuery q = m_db.exec(QStringLiteral("delete from t_Assets where %1").arg(QLatin1String(emptyImportedRow)) + inScope,
+                            scope.values());
     const int removed = qMax(0, q.numRowsAffected());
-    m_db.exec(QStringLiteral("update t_Assets set F_mainID = F_ID, F_delFlag = 0 where F_mainID = 0 "
-                             "or F_mainID is null"));
+    m_db.exec(QStringLiteral("update t_Assets set F_mainID = F_ID, F_delFlag = 0 where (F_mainID = 0 "
+                             "or F_mainID is null) ")
+                  + inScope,
+              scope.values());
     tx.commit();
     return removed;
 }

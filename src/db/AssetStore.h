@@ -83,9 +83,11 @@ public:
     // changed, or std::nullopt (nothing changed) when one of the assets lies outside scope.
     std::optional<int> changeCategory(const QList<int> &ids, const QString &categoryPath,
                                       const DeptScope &scope = DeptScope());
-    // Removes the imported rows without code and name and links rows without F_mainID to
-    // themselves, all or nothing. Returns the number of rows removed.
-    int clearEmptyImportedRows();
+    // The number of rows without code and name inside scope ("清空导入空行" removes them).
+    int countEmptyImportedRows(const DeptScope &scope = DeptScope());
+    // Removes the rows without code and name inside scope and links rows inside scope without
+    // F_mainID to themselves, all or nothing. Returns the number of rows removed.
+    int clearEmptyImportedRows(const DeptScope &scope = DeptScope());
 
     // Names of the code list of a kind ('usedept', 'deltype', ...): distinct, non-empty,
     // sorted; restricted to onlyNames when that is given (an empty restriction gives none).

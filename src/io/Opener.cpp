@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -98,7 +99,7 @@ QString programOfDesktopId(const QString &desktopId)
     return {};
 }
 
-QString fromMimeAppsLists()
+QString fromMimeAppsLists(const QString &mimeType)
 {
     QStringList files{configHome() + QStringLiteral("/mimeapps.list")};
     for (const QString &d : envPaths("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")))
@@ -106,8 +107,7 @@ QString fromMimeAppsLists()
     for (const QString &folder : applicationFolders())
         files << folder + QStringLiteral("/mimeapps.list");
     for (const QString &file : std::as_const(files)) {
-        const QStringList ids = desktopFileValues(file, QStringLiteral("Default Applications"),
-                                                  QString::fromLatin1(kXlsxMimeType));
+        const QStringList ids = desktopFileValues(file, QStringLiteral("Default Applications"), mimeType);
         for (const QString &id : ids) {
             const QString program = programOfDesktopId(id.trimmed());
             if (!program.isEmpty())
@@ -117,13 +117,13 @@ QString fromMimeAppsLists()
     return {};
 }
 
-QString fromXdgMime()
+QString fromXdgMime(const QString &mimeType)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (tool.isEmpty())
         return {};
     QProcess p;
-    p.start(tool, {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(kXlsxMimeType)});
+    p.start(tool, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
     if (!p.waitForFinished(3000)) {
         p.kill();
         p.waitForFinished(1000);
@@ -133,11 +133,11 @@ QString fromXdgMime()
     return programOfDesktopId(id);
 }
 
-QString fromMimeInfoCache()
+QString fromMimeInfoCache(const QString &mimeType)
 {
     for (const QString &folder : applicationFolders()) {
-        const QStringList ids = desktopFileValues(folder + QStringLiteral("/mimeinfo.cache"),
-                                                  QStringLiteral("MIME Cache"), QString::fromLatin1(kXlsxMimeType));
+        const QStringList ids =
+            desktopFileValues(folder + QStringLiteral("/mimeinfo.cache"), QStringLiteral("MIME Cache"), mimeType);
         for (const QString &id : ids) {
             const QString program = programOfDesktopId(id.trimmed());
             if (!program.isEmpty())
@@ -174,13 +174,21 @@ QString programFromDesktopExec(const QString &exec)
     return program;
 }
 
+QString findOpenerFor(const QString &mimeType)
+{
+    if (mimeType.isEmpty())
+        return {};
+    QString program = fromMimeAppsLists(mimeType);
+    if (program.isEmpty())
+        program = fromXdgMime(mimeType);
+    if (program.isEmpty())
+        program = fromMimeInfoCache(mimeType);
+    return program;
+}
+
 QString findSpreadsheetOpener()
 {
-    QString program = fromMimeAppsLists();
-    if (program.isEmpty())
-        program = fromXdgMime();
-    if (program.isEmpty())
-        program = fromMimeInfoCache();
+    QString program = findOpenerFor(QString::fromLatin1(kXlsxMimeType));
     if (program.isEmpty()) {
         for (const char *name : {"libreoffice", "localc", "soffice", "et", "gnumeric", "onlyoffice-desktopeditors"}) {
             program = QStandardPaths::findExecutable(QString::fromLatin1(name));
@@ -189,6 +197,41 @@ QString findSpreadsheetOpener()
         }
     }
     return program;
+}
+
+bool openWithDesktopProgram(const QString &filePath, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo file(filePath);
+    if (filePath.isEmpty() || !file.exists())
+        return fail(QCoreApplication::translate("XlsxExport", "文件“%1”不存在。").arg(QDir::toNativeSeparators(filePath)));
+    const QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(file);
+    // The type itself first, then the types it is a kind of (a .csv is also text/plain).
+    QStringList candidates{type.name()};
+    candidates << type.aliases() << type.allAncestors();
+    QString program;
+    for (const QString &name : std::as_const(candidates)) {
+        if (name == QLatin1String("application/octet-stream"))
+            continue;
+        program = findOpenerFor(name);
+        if (!program.isEmpty())
+            break;
+    }
+    if (program.isEmpty() && (type.inherits(QString::fromLatin1(kXlsxMimeType))
+                              || type.name().startsWith(QLatin1String("application/vnd.oasis.opendocument.spreadsheet"))
+                              || type.name() == QLatin1String("application/vnd.ms-excel")))
+        program = findSpreadsheetOpener();
+    if (program.isEmpty())
+        return fail(QCoreApplication::translate("XlsxExport", "系统中没有可以打开此类文件（%1）的程序。")
+                        .arg(type.comment().isEmpty() ? type.name() : type.comment()));
+    if (!QProcess::startDetached(program, {file.absoluteFilePath()}))
+        return fail(QCoreApplication::translate("XlsxExport", "无法启动 %1。").arg(program));
+    return true;
 }
 
 bool openWithSpreadsheetProgram(const QString &filePath, QString *error)

@@ -19,6 +19,14 @@ inline constexpr char kXlsxMimeType[] = "application/vnd.openxmlformats-officedo
 // A desktop entry counts only when its program exists and is executable.
 QString findSpreadsheetOpener();
 
+// The program that opens files of a MIME type on this desktop (steps 1 to 3 above), or "".
+QString findOpenerFor(const QString &mimeType);
+
+// Starts the desktop's program for the file's type (or for a type it is a kind of) on the
+// file, detached. Returns false with a reason the user can read when the file is missing,
+// no program opens its type, or the program cannot start.
+bool openWithDesktopProgram(const QString &filePath, QString *error = nullptr);
+
 // The program of a desktop entry's Exec line: its first word, with quotes and
 // backslash escapes removed ("\"/opt/my calc\" --calc %U" gives "/opt/my calc").
 QString programFromDesktopExec(const QString &exec);

@@ -303,6 +303,13 @@ private slots:
         insertAsset(db, "", "", "", "");
         insertAsset(db, QString(), QString(), "\\\\电脑", "设备科");
         insertAsset(db, "", "有名字", "", "", 1);
+        insertAsset(db, "", "", "", "财务部");
+        // An operator of 设备科 clears only the empty rows of 设备科.
+        const DeptScope own(DeptScope::OwnDept, "设备科", QString());
+        QCOMPARE(AssetStore(db).countEmptyImportedRows(own), 1);
+        QCOMPARE(AssetStore(db).countEmptyImportedRows(), 3);
+        QCOMPARE(AssetStore(db).clearEmptyImportedRows(own), 1);
+        QCOMPARE(db.scalar("select count(*) from t_Assets where F_code = '' and F_useDept = '财务部'").toInt(), 1);
         QCOMPARE(AssetStore(db).clearEmptyImportedRows(), 2);
         QCOMPARE(db.scalar("select count(*) from t_Assets").toInt(), 7);
         // Rows without a link are linked to themselves and put back in service.

@@ -403,6 +403,7 @@ private slots:
     void sheetNames_data();
     void sheetNames();
     void openerFromDefaultApplication();
+    void openingAFileSaysWhyNothingOpens();
     void openerExecParsing_data();
     void openerExecParsing();
 };
@@ -921,6 +922,69 @@ void TestXlsxExport::openerFromDefaultApplication()
     qputenv("XDG_CONFIG_DIRS", saved[2]);
     qputenv("XDG_DATA_DIRS", saved[3]);
     QCOMPARE(found, program);
+}
+
+void TestXlsxExport::openingAFileSaysWhyNothingOpens()
+{
+    // text/plain opens with a program of ours that writes down what it was given; a type
+    // no program opens, and a file that is not there, give a reason instead of silence.
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("config")));
+    QVERIFY(QDir().mkpath(dir.filePath("data/applications")));
+    const QString marker = dir.filePath("opened.txt");
+    const QString program = dir.filePath("viewer");
+    QFile exe(program);
+    QVERIFY(exe.open(QIODevice::WriteOnly));
+    exe.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + marker + "'\n").toUtf8());
+    exe.close();
+    exe.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile list(dir.filePath("config/mimeapps.list"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\ntext/plain=viewer.desktop\n");
+    list.close();
+    QFile entry(dir.filePath("data/applications/viewer.desktop"));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write(("[Desktop Entry]\nName=Viewer\nExec=" + program + " %f\n").toUtf8());
+    entry.close();
+    const QString text = dir.filePath("说明 1.txt");
+    const QString odd = dir.filePath("blob.qqzz");
+    for (const QString &f : {text, odd}) {
+        QFile w(f);
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write(QByteArray("\x00\x01\x02\xff", 4));
+    }
+    {
+        QFile w(text);
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write("plain words\n");
+    }
+
+    const QByteArray saved[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CONFIG_DIRS"),
+                                qgetenv("XDG_DATA_DIRS"), qgetenv("PATH")};
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath("none")));
+    // The system's folder stays for its MIME database; the program comes from mimeapps.list above.
+    qputenv("XDG_DATA_DIRS", "/usr/share");
+    qputenv("PATH", "/usr/bin:/bin");
+    QString errorText, errorOdd, errorMissing;
+    const bool openedText = openWithDesktopProgram(text, &errorText);
+    const bool openedOdd = openWithDesktopProgram(odd, &errorOdd);
+    const bool openedMissing = openWithDesktopProgram(dir.filePath("nowhere.txt"), &errorMissing);
+    const char *names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "PATH"};
+    for (int i = 0; i < 5; ++i)
+        qputenv(names[i], saved[i]);
+
+    QVERIFY2(openedText, qPrintable(errorText));
+    const auto given = [&marker] {
+        QFile got(marker);
+        return got.open(QIODevice::ReadOnly) ? QString::fromUtf8(got.readAll()) : QString();
+    };
+    QTRY_COMPARE(given(), text);
+    QVERIFY(!openedOdd);
+    QVERIFY2(errorOdd.contains(QStringLiteral("没有可以打开此类文件")), qPrintable(errorOdd));
+    QVERIFY(!openedMissing);
+    QVERIFY2(errorMissing.contains(QStringLiteral("不存在")), qPrintable(errorMissing));
 }
 
 void TestXlsxExport::openerExecParsing_data()

@@ -32,8 +32,15 @@ namespace {
 class RecordingDesktop : public DesktopService
 {
 public:
-    void open(const QString &target) override { opened << target; }
+    bool open(const QString &target, QString *error) override
+    {
+        opened << target;
+        if (!refusal.isEmpty() && error)
+            *error = refusal;
+        return refusal.isEmpty();
+    }
     QStringList opened;
+    QString refusal; // non-empty: nothing opens, for this reason
 };
 
 } // namespace
@@ -254,6 +261,12 @@ void TestAttachments::chosenFileFillsLocationAndNameAndOpens()
     ctl<QLineEdit>(&w, "edtAddress")->setText("  " + file + "  ");
     ctl<QPushButton>(&w, "BitBtn1")->click();
     QCOMPARE(desktop->opened, QStringList{file});
+    // When nothing opens it, the clerk reads why.
+    desktop->refusal = QStringLiteral("系统中没有可以打开此类文件（PDF 文档）的程序。");
+    m_env->msg->clear();
+    ctl<QPushButton>(&w, "BitBtn1")->click();
+    QCOMPARE(m_env->messages(),
+             QStringList{"2|无法打开文档：系统中没有可以打开此类文件（PDF 文档）的程序。"});
 }
 
 void TestAttachments::addOneAccessoryAndOneDocument()

@@ -129,6 +129,7 @@ private slots:
 
     void badArgumentsShowUsage_data();
     void badArgumentsShowUsage();
+    void helpIsAskedFor();
     void initCreatesThenReportsCurrent();
     void infoListsEveryTable();
     void unopenableDatabase();
@@ -174,6 +175,20 @@ void TestCli::badArgumentsShowUsage()
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.startsWith("usage: toreval-cli"), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
+    QVERIFY(!QFileInfo::exists("/nonexistent/never.db"));
+}
+
+void TestCli::helpIsAskedFor()
+{
+    // Asking for the usage is not an error: it goes to the standard output with exit code 0.
+    for (const QStringList &args : {QStringList{"--help"}, QStringList{"-h"},
+                                    QStringList{"--db", "/nonexistent/never.db", "backup", "--help"}}) {
+        const CliRun r = runCli(args);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.startsWith("usage: toreval-cli"), qPrintable(r.out));
+        QVERIFY(r.out.contains("--help"));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    }
     QVERIFY(!QFileInfo::exists("/nonexistent/never.db"));
 }
 

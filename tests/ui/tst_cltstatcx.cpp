@@ -54,6 +54,7 @@ private slots:
     void scrappedOnRequest();
     void dimensionByPosition();
     void smallSlicesAreGathered();
+    void labelsNeverLieOverEachOther();
     void thirtyCategoriesReadable();
     void printCommands();
 
@@ -208,6 +209,21 @@ void TestCltStatCx::smallSlicesAreGathered()
     QCOMPARE(slices.last(), qMakePair(QStringLiteral("其他"), 190.0));
     // Few groups stay as they are.
     QCOMPARE(TfrmCltStatCx::chartSlices(groups.mid(0, 5)), groups.mid(0, 5));
+}
+
+void TestCltStatCx::labelsNeverLieOverEachOther()
+{
+    // Labels 50 px wide and 14 px tall beside a circle of radius 100.
+    const auto shown = [](const QList<double> &values) {
+        return TfrmCltStatCx::visibleLabels(values, QList<double>(values.size(), 50.0), 100, 14);
+    };
+    // Two halves: labels at 3 and 9 o'clock.
+    QCOMPARE(shown({1, 1}), (QList<bool>{true, true}));
+    // Four slices of 1% end the pie just left of twelve o'clock, their labels 2.4 px apart
+    // in height: only the first keeps its label; the large slice's sits at six o'clock.
+    QCOMPARE(shown({96, 1, 1, 1, 1}), (QList<bool>{true, true, false, false, false}));
+    // Quarters: every label has room. An empty slice has no label.
+    QCOMPARE(shown({1, 1, 1, 1, 0}), (QList<bool>{true, true, true, true, false}));
 }
 
 void TestCltStatCx::thirtyCategoriesReadable()

@@ -564,8 +564,17 @@ void TestMainWindow::clearEmptyImportedRows()
     db.exec("insert into t_Assets(F_code, F_name, F_mainID) values(null, null, 0)");
     db.exec("insert into t_Assets(F_code, F_name, F_mainID, F_delFlag) values('X-9', '', 0, 1)");
     makeWindow();
+    // The question says how many rows go; No (the default) keeps them.
+    m_msg->answers << AnswerNo;
     m_main->ClearEmptyImportedRows();
-    QCOMPARE(m_msg->texts(), QStringList({"清除当前数据空行成功！"}));
+    QCOMPARE(m_msg->texts().size(), 1);
+    QVERIFY(m_msg->texts().first().contains("共有 2 行"));
+    QCOMPARE(db.scalar("select count(*) from t_Assets").toInt(), 4);
+    m_msg->clear();
+    m_msg->answers << AnswerYes;
+    m_main->ClearEmptyImportedRows();
+    QCOMPARE(m_msg->texts().size(), 2);
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("清除当前数据空行成功！"));
     QCOMPARE(db.scalar("select count(*) from t_Assets").toInt(), 2);
     QCOMPARE(db.scalar("select count(*) from t_Assets where F_mainID = F_ID and F_delFlag = 0").toInt(), 2);
     // Nothing to clear still reports success.

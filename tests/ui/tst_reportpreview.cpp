@@ -11,6 +11,7 @@
 
 #include "reports/DataSource.h"
 #include "reports/ReportEngine.h"
+#include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/reports/PrintDialogService.h"
 #include "ui/reports/ReportPreview.h"
@@ -28,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -109,6 +111,7 @@ private slots:
     void zoomModes();
     void findHighlightsTheTexts();
     void saveAsPdfAndOtherFormats();
+    void savingNeedsTheExportRight();
     void printThroughTheDialog();
     void largeReportDrawsOnlyWhatIsSeen();
     void previewReportIsModalAndCloses();
@@ -143,6 +146,7 @@ void TestReportPreview::init()
     FileDialogService::install(m_files);
     m_printer = std::make_shared<ScriptedPrintDialogService>();
     PrintDialogService::install(m_printer);
+    LoginState::instance().CurrentOperator = QStringLiteral("admin");
 }
 
 void TestReportPreview::cleanup()
@@ -291,6 +295,26 @@ void TestReportPreview::findHighlightsTheTexts()
     QCOMPARE(w->statusText(), QStringLiteral("未找到“不存在的文字”"));
     QVERIFY(w->pageView()->highlights().isEmpty());
     QVERIFY(m_msg->messages.isEmpty());
+}
+
+void TestReportPreview::savingNeedsTheExportRight()
+{
+    // An operator without 导出 (no rights at all here) sees no 保存, and its key writes nothing.
+    LoginState::instance().CurrentOperator = QStringLiteral("clerk");
+    auto w = open(*m_engine);
+    QVERIFY(!w->findChild<QToolButton *>("btnSave")->isVisibleTo(w.get()));
+    m_files->answers << m_dir.filePath(QStringLiteral("x.pdf")) << m_dir.filePath(QStringLiteral("x.xlsx"));
+    action(*w, "actSave_pdf")->trigger();
+    action(*w, "actSave_xlsx")->trigger();
+    QVERIFY(m_files->calls.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x.pdf"))));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x.xlsx"))));
+    QCOMPARE(m_msg->messages.size(), 2);
+    QCOMPARE(m_msg->messages.first().text, QStringLiteral("您没有此项操作的权限！"));
+    // The administrator holds every right.
+    LoginState::instance().CurrentOperator = QStringLiteral("admin");
+    auto w2 = open(*m_engine);
+    QVERIFY(w2->findChild<QToolButton *>("btnSave")->isVisibleTo(w2.get()));
 }
 
 void TestReportPreview::saveAsPdfAndOtherFormats()

@@ -6,11 +6,15 @@
 #include "core/IniSettings.h"
 #include "db/Schema.h"
 #include "ui/common/MessageService.h"
+#include "ui/common/StartupReason.h"
 #include "ui/common/TdmData.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <unistd.h>
@@ -58,6 +62,7 @@ private slots:
     void readOnlyFolderIsNamed();
     void dialogCanPickAFolderForANewDatabase();
     void reconnectOnAServerOpensTheServerSettings();
+    void aLongReasonFitsTheScreen();
 
 private:
     QString dataFolder() const { return m_home->filePath(QStringLiteral("site")); }
@@ -240,6 +245,38 @@ void TestStartupReason::reconnectOnAServerOpensTheServerSettings()
     QVERIFY(m_files->calls.isEmpty());
     QCOMPARE(m_msg->messages.size(), 1);
     QVERIFY(m_msg->messages.last().text.contains(QStringLiteral("重新启动")));
+}
+
+
+void TestStartupReason::aLongReasonFitsTheScreen()
+{
+    // A badly damaged file names hundreds of faults: the real box keeps its button on a
+    // 768-pixel screen and keeps every line behind 显示详细信息.
+    QStringList faults;
+    for (int i = 1; i <= 300; ++i)
+        faults << QStringLiteral("*** in database main *** Page %1: btreeInitPage() returns error code 11").arg(i);
+    const DatabaseCheck::Diagnosis d{DatabaseCheck::Damaged, 0, faults.join(QLatin1Char('\n'))};
+    const QString text = StartupReasonText(QStringLiteral("/data/QvGdzc.db"), d);
+    MessageService::install(nullptr);
+    int height = 0;
+    QString details, shown;
+    bool buttonVisible = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        height = box->sizeHint().height();
+        details = box->detailedText();
+        shown = box->text();
+        buttonVisible = box->button(QMessageBox::Ok) && box->button(QMessageBox::Ok)->isVisible();
+        box->accept();
+    });
+    MessageService::instance().show(text, MsgError);
+    MessageService::install(m_msg);
+    QVERIFY2(height > 0 && height < 700, qPrintable(QString::number(height)));
+    QVERIFY(buttonVisible);
+    QCOMPARE(details, text);
+    QVERIFY(shown.startsWith(QStringLiteral("数据库文件“")));
+    QVERIFY(shown.contains(QStringLiteral("请从备份恢复")));
 }
 
 QTEST_MAIN(TestStartupReason)

@@ -138,7 +138,7 @@ QList<Command> buildTable()
          .places = {{P::FileMenu, 31}}},
         {.no = Exit, .caption = "退出系统", .objectName = "miExit", .handler = H::CloseWindow,
          .places = {{P::FileMenu, 32}}},
-        {.no = ClearEmptyRows, .caption = "清空导入空行", .objectName = "miClearEmptyRows",
+        {.no = ClearEmptyRows, .caption = "清空导入空行", .objectName = "miClearEmptyRows", .right = "501",
          .handler = H::ClearEmptyRows, .places = {{P::DataMenu, 12}}},
         {.no = ReloginTool, .caption = "重新登录", .objectName = "tbRelogin", .icon = {"登", indigo},
          .handler = H::Relogin, .places = {{P::ToolBar, 11}}},

@@ -11,8 +11,9 @@ class DesktopService
 {
 public:
     virtual ~DesktopService() = default;
-    // A local path or an address (http:, mailto:, ...); the result is not reported.
-    virtual void open(const QString &target);
+    // A local path or an address (http:, mailto:, ...). False, with a reason the user can
+    // read in *error, when nothing could open it (no such file, no program for its type).
+    virtual bool open(const QString &target, QString *error);
 
     static DesktopService &instance();
     // Replaces the service (tests); null restores the real one.

@@ -30,31 +30,58 @@ bool headless()
 }
 } // namespace
 
-int MessageService::show(const QString &text, int kind, QWidget *parent)
+namespace {
+
+// A box must fit the screen with its buttons: a text longer than this shows its first lines
+// and keeps the whole text behind the box's 显示详细信息 button.
+constexpr int kBoxLines = 14;
+constexpr int kBoxChars = 900;
+
+int runBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     if (!parent)
         parent = QApplication::activeWindow();
-    switch (kind) {
-    case MsgQuestion: {
-        const auto r = QMessageBox::question(parent, QObject::tr("请确认"), text, QMessageBox::Yes | QMessageBox::No,
-                                             QMessageBox::Yes);
-        return r == QMessageBox::Yes ? AnswerYes : AnswerNo;
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > kBoxLines || text.size() > kBoxChars) {
+        QString shown = lines.mid(0, kBoxLines).join(QLatin1Char('\n')).left(kBoxChars);
+        shown += QLatin1Char('\n') + QObject::tr("……（全部内容请点“显示详细信息”）");
+        box.setText(shown);
+        box.setDetailedText(text);
     }
+    return box.exec();
+}
+
+} // namespace
+
+int MessageService::show(const QString &text, int kind, QWidget *parent)
+{
+    switch (kind) {
+    case MsgQuestion:
+        return runBox(parent, QMessageBox::Question, QObject::tr("请确认"), text, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::Yes)
+                == QMessageBox::Yes
+            ? AnswerYes
+            : AnswerNo;
     case MsgWarning:
-        QMessageBox::warning(parent, QObject::tr("警告"), text);
+        runBox(parent, QMessageBox::Warning, QObject::tr("警告"), text);
         return 0;
     case MsgError:
-        QMessageBox::critical(parent, QObject::tr("错误"), text);
+        runBox(parent, QMessageBox::Critical, QObject::tr("错误"), text);
         return 0;
     default:
-        QMessageBox::information(parent, QObject::tr("提示"), text);
+        runBox(parent, QMessageBox::Information, QObject::tr("提示"), text);
         return 0;
     }
 }
 
 void MessageService::stop(const QString &caption, const QString &text, QWidget *parent)
 {
-    QMessageBox::critical(parent ? parent : QApplication::activeWindow(), caption, text);
+    runBox(parent, QMessageBox::Critical, caption, text);
 }
 
 MessageService &MessageService::instance()
@@ -76,11 +103,11 @@ int ShowMess(const QString &text, int kind)
 
 int MessageService::askDestructive(const QString &text, QWidget *parent)
 {
-    if (!parent)
-        parent = QApplication::activeWindow();
-    const auto r = QMessageBox::question(parent, QObject::tr("系统提示"), text, QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::No);
-    return r == QMessageBox::Yes ? AnswerYes : AnswerNo;
+    return runBox(parent, QMessageBox::Question, QObject::tr("系统提示"), text, QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::No)
+            == QMessageBox::Yes
+        ? AnswerYes
+        : AnswerNo;
 }
 
 int AskBeforeDeleting(const QString &text)

@@ -170,7 +170,9 @@ void TfrmFileRecEdit::chooseFile()
 
 void TfrmFileRecEdit::openFile()
 {
-    DesktopService::instance().open(edtAddress->text().trimmed());
+    QString why;
+    if (!DesktopService::instance().open(edtAddress->text().trimmed(), &why))
+        ShowMess(tr("无法打开文档：%1").arg(why), MsgWarning);
 }
 
 bool TfrmFileRecEdit::validate()

@@ -2,6 +2,8 @@
 
 #include "db/AssetStore.h"
 #include "db/DbError.h"
+#include "ui/common/CommandRights.h"
+#include "ui/common/CommandTable.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
@@ -89,16 +91,26 @@ bool changeCategoryOfSelection(QWidget *parent, DataGrid *grid)
 bool clearEmptyImportedRows()
 {
     TdmData *dm = dmData;
-    if (!dm || !dm->database())
+    if (!dm || !dm->database() || !CommandRights::require(CommandTable::ClearEmptyRows))
         return false;
+    const DeptScope scope = LoginState::instance().scopeCriteria();
+    int removed = 0;
     try {
-        AssetStore(*dm->database()).clearEmptyImportedRows();
+        AssetStore store(*dm->database());
+        // The rows go for good: say how many, and No is the default answer.
+        if (const int empty = store.countEmptyImportedRows(scope);
+            empty > 0
+            && AskBeforeDeleting(tr("共有 %1 行资产资料的编号和名称都为空，清空后将不能恢复，真的要清空这些导入空行吗？")
+                                     .arg(empty))
+                   != AnswerYes)
+            return false;
+        removed = store.clearEmptyImportedRows(scope);
     } catch (const DbError &e) {
         qWarning("ClearEmptyImportedRows: %s", qPrintable(e.text()));
         ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
         return false;
     }
-    logOperation(tr("清空导入空行"));
+    logOperation(tr("清空导入空行：%1 行").arg(removed));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/reports/TfrmReportPreview.h"
 
 #include "reports/ReportEngine.h"
+#include "ui/common/CommandRights.h"
 #include "ui/common/MessageService.h"
 #include "ui/reports/PrintDialogService.h"
 #include "ui/reports/ReportPreview.h"
@@ -33,6 +34,7 @@ namespace toreval {
 
 namespace {
 
+constexpr int ExportRight = 301; // 导出
 constexpr int kGap = 14;          // px between pages and around them
 constexpr int kCachedPages = 12;  // pages kept drawn
 constexpr double kMinZoom = 0.1;
@@ -389,7 +391,8 @@ void TfrmReportPreview::buildUi()
     }
     saveMenu->actions().first()->setShortcut(QKeySequence::Save);
     btnSave->setMenu(saveMenu);
-    m_toolBar->addWidget(btnSave);
+    // Saving the report to a file is an export: only an operator holding 导出 sees it.
+    m_toolBar->addWidget(btnSave)->setVisible(CommandRights::allowed(ExportRight));
     m_toolBar->addSeparator();
 
     actFirst = m_toolBar->addAction(icon(QStyle::SP_MediaSkipBackward), tr("首页"));
@@ -680,6 +683,8 @@ void TfrmReportPreview::printReport()
 
 void TfrmReportPreview::saveAs(const QString &suffix)
 {
+    if (!CommandRights::require(ExportRight))
+        return;
     QString filter;
     if (suffix == QLatin1String("pdf"))
         filter = tr("PDF 文件 (*.pdf)");

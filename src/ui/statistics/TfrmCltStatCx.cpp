@@ -24,6 +24,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -37,6 +38,9 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace toreval {
 
@@ -166,6 +170,9 @@ TfrmCltStatCx::TfrmCltStatCx(QWidget *parent) : QDialog(parent)
     m_series = new QPieSeries;
     m_series->setPieSize(0.62);
     m_chart->addSeries(m_series);
+    // Labels that would lie over each other are left to the legend, again whenever the pie
+    // changes size.
+    connect(m_chart, &QChart::plotAreaChanged, this, &TfrmCltStatCx::placeLabels);
     m_chartView = new QChartView(m_chart, m_pages);
     m_chartView->setObjectName(QStringLiteral("DBChart1"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
@@ -320,6 +327,70 @@ QList<QPair<QString, double>> TfrmCltStatCx::chartSlices(const QList<QPair<QStri
     return out;
 }
 
+QList<bool> TfrmCltStatCx::visibleLabels(const QList<double> &values, const QList<double> &widths,
+                                         double labelRadius, double lineHeight)
+{
+    double total = 0;
+    for (double v : values)
+        total += qMax(0.0, v);
+    QList<bool> shown(values.size(), false);
+    if (total <= 0)
+        return shown;
+    QList<QRectF> boxes(values.size());
+    double start = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        const double span = qMax(0.0, values.at(i)) / total * 2 * M_PI;
+        const double mid = start + span / 2;
+        start += span;
+        const double x = labelRadius * std::sin(mid);
+        const double y = -labelRadius * std::cos(mid);
+        const double w = widths.value(i);
+        // A label on the right starts at its point, one on the left ends there.
+        boxes[i] = QRectF(x >= 0 ? x : x - w, y - lineHeight / 2, w, lineHeight);
+    }
+    QList<int> order;
+    for (int i = 0; i < values.size(); ++i)
+        if (values.at(i) > 0)
+            order << i;
+    std::stable_sort(order.begin(), order.end(), [&values](int a, int b) { return values.at(a) > values.at(b); });
+    QList<QRectF> kept;
+    for (int i : order) {
+        const bool clear = std::none_of(kept.cbegin(), kept.cend(), [&](const QRectF &k) { return k.intersects(boxes.at(i)); });
+        if (clear) {
+            kept << boxes.at(i);
+            shown[i] = true;
+        }
+    }
+    return shown;
+}
+
+void TfrmCltStatCx::placeLabels()
+{
+    const QList<QPieSlice *> slices = m_series->slices();
+    if (slices.isEmpty())
+        return;
+    const QRectF area = m_chart->plotArea();
+    if (area.width() < 10 || area.height() < 10) {
+        // Not laid out yet: every label for now, decided again once the pie has its size.
+        for (QPieSlice *slice : slices)
+            slice->setLabelVisible(true);
+        return;
+    }
+    const double radius = m_series->pieSize() * qMin(area.width(), area.height()) / 2;
+    QList<double> values, widths;
+    double lineHeight = 0;
+    for (QPieSlice *slice : slices) {
+        const QFontMetricsF metrics(slice->labelFont());
+        values << slice->value();
+        widths << metrics.horizontalAdvance(slice->label()) + 6;
+        lineHeight = qMax(lineHeight, metrics.height() + 2);
+    }
+    const QList<bool> shown = visibleLabels(values, widths, radius * (1 + slices.first()->labelArmLengthFactor()) + 4,
+                                            lineHeight);
+    for (int i = 0; i < slices.size(); ++i)
+        slices.at(i)->setLabelVisible(shown.at(i));
+}
+
 void TfrmCltStatCx::fillChart()
 {
     QList<QPair<QString, double>> groups;
@@ -341,6 +412,7 @@ void TfrmCltStatCx::fillChart()
         slice->setLabelArmLengthFactor(0.12);
     }
     m_chart->setTitle(dimensionText() + tr("/固定资产统计分析图"));
+    placeLabels();
 }
 
 void TfrmCltStatCx::btnDYClick()

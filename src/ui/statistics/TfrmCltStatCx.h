@@ -44,6 +44,12 @@ public:
     // maxSlices groups.
     static QList<QPair<QString, double>> chartSlices(const QList<QPair<QString, double>> &groups,
                                                      int maxSlices = 12, double minShare = 0.02);
+    // Which slices of a pie keep their label outside it, so that no two labels overlap: the
+    // pie starts at twelve o'clock and runs clockwise; a label of the given width (px) and
+    // lineHeight sits beside the point at labelRadius from the centre, in the middle of its
+    // slice. Larger slices keep theirs first; the legend still names every slice.
+    static QList<bool> visibleLabels(const QList<double> &values, const QList<double> &widths, double labelRadius,
+                                     double lineHeight);
 
     // Tests replace the chart's print preview (null restores it).
     using ChartPreview = std::function<void(QChartView *)>;
@@ -58,6 +64,7 @@ public slots:
 
 private:
     void fillChart();
+    void placeLabels();
     int position() const;
     QString dimensionText() const;
 
