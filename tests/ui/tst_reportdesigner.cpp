@@ -27,6 +27,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <functional>
 #include <QtTest>
 
 #include <cmath>
@@ -234,6 +239,7 @@ private slots:
     void cutCopyAndPaste();
     void fieldsDroppedOrDoubleClicked();
     void propertyPanelEditsObjectBandAndPage();
+    void propertyPanelFitsASmallScreen();
     void bandsGoWhereTheEngineReadsThem();
     void undoAndRedoRestoreExactly();
     void saveWritesAFileThatLoadsBackEqual();
@@ -616,6 +622,36 @@ void TestReportDesigner::fieldsDroppedOrDoubleClicked()
     QCOMPARE(b.bands.first().dataSource, QStringLiteral("frxDM"));
     QCOMPARE(b.bands.first().objects.size(), 1);
     QCOMPARE(b.bands.first().objects.first().text, QStringLiteral("[frxDM.\"F_useDept\"]"));
+}
+
+void TestReportDesigner::propertyPanelFitsASmallScreen()
+{
+    // On a 1366x768 screen, with the panel as narrow as it goes, every field of every
+    // property page lies inside the panel.
+    auto w = open(assetList());
+    w->resize(1366, 740);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->findChild<QSplitter *>("splDesigner")->setSizes({230, 1366, 0});
+    DesignPropertyPanel *panel = w->properties();
+    QCOMPARE(panel->width(), panel->minimumWidth());
+    const int id = objectNamed(w->document()->report(), "memF_OriginValue").id;
+    const QList<std::function<void()>> choose{[&] { w->document()->selectObject(id); },
+                                              [&] { w->document()->selectBand(w->document()->report().bands.at(0).id); },
+                                              [&] { w->document()->clearSelection(); }};
+    for (const auto &select : choose) {
+        select();
+        QApplication::processEvents();
+        auto *scroll = qobject_cast<QScrollArea *>(panel->findChild<QStackedWidget *>("stkProperties")->currentWidget());
+        QVERIFY(scroll);
+        const int right = scroll->viewport()->width();
+        for (QWidget *field : scroll->widget()->findChildren<QWidget *>()) {
+            if (!field->isVisible() || qobject_cast<QLabel *>(field) || field->parentWidget() != scroll->widget())
+                continue;
+            const int edge = field->mapTo(scroll->viewport(), QPoint(field->width(), 0)).x();
+            QVERIFY2(edge <= right, qPrintable(QStringLiteral("%1 %2 ends at %3 of %4").arg(field->objectName()).arg(QString::fromLatin1(field->metaObject()->className())).arg(edge).arg(right)));
+        }
+    }
 }
 
 void TestReportDesigner::propertyPanelEditsObjectBandAndPage()

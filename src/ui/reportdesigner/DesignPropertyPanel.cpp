@@ -119,8 +119,18 @@ DesignPropertyPanel::DesignPropertyPanel(DesignDocument *document, DataSourceReg
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("stkProperties"));
     for (QWidget *page : {buildPagePage(), buildBandPage(), buildObjectPage()}) {
+        // The fields follow the panel's width, so nothing lies beyond its right edge: a
+        // choice box asks for a few characters of room, not for its longest item.
+        for (QComboBox *combo : page->findChildren<QComboBox *>()) {
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            combo->setMinimumContentsLength(qMin(combo->minimumContentsLength() > 0 ? combo->minimumContentsLength() : 8, 8));
+        }
+        // A row too wide for the panel puts its field under its caption.
+        for (QFormLayout *form : page->findChildren<QFormLayout *>())
+            form->setRowWrapPolicy(QFormLayout::WrapLongRows);
         auto *scroll = new QScrollArea(m_stack);
         scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(page);
         m_stack->addWidget(scroll);
