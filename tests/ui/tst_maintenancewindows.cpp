@@ -267,6 +267,10 @@ void TestMaintenanceWindows::restoreAsksForTheOperatorsPassword()
 
     TFrmDataBack frm;
     child<QLineEdit>(frm, "edtBackPath")->setText(folder);
+    {
+        TDlgRestoreCode prompt(&frm);
+        shot(prompt, "TDlgRestoreCode");
+    }
     // The old fixed code, the administrator's and another operator's password, other letter
     // case, a trailing blank, nothing.
     for (const QString typed : {"582947", "adm-1", "guest-pw", "mi-ma 1", "Mi-ma 1 ", ""}) {
@@ -397,6 +401,10 @@ void TestMaintenanceWindows::restoreNamesTheOtherWorkstations()
                  && failed.contains(QStringLiteral("用户 ") + otherSpec.user),
              qPrintable(failed));
     QCOMPARE(count("select count(*) from t_Assets"), 2);
+    {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), failed, QMessageBox::Ok, &frm);
+        shot(box, "restore-in-use");
+    }
 
     other.closeWriteChannel(); // the workstation leaves
     QVERIFY(other.waitForFinished());
