@@ -285,15 +285,8 @@ QSqlQuery Database::run(const QString &sql, const std::function<void(QSqlQuery &
     return q;
 }
 
-QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
+QSqlQuery Database::runOrRepeat(const QString &sql, const std::function<void(QSqlQuery &)> &bind)
 {
-    std::function<void(QSqlQuery &)> bind;
-    if (!values.isEmpty()) {
-        bind = [&values](QSqlQuery &q) {
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values.at(i));
-        };
-    }
     try {
         return run(sql, bind);
     } catch (const DbError &e) {
@@ -303,19 +296,24 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
     return run(sql, bind);
 }
 
+QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
+{
+    std::function<void(QSqlQuery &)> bind;
+    if (!values.isEmpty()) {
+        bind = [&values](QSqlQuery &q) {
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values.at(i));
+        };
+    }
+    return runOrRepeat(sql, bind);
+}
+
 QSqlQuery Database::execNamed(const QString &sql, const QVariantMap &values)
 {
-    const auto bind = [&values](QSqlQuery &q) {
+    return runOrRepeat(sql, [&values](QSqlQuery &q) {
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    };
-    try {
-        return run(sql, bind);
-    } catch (const DbError &e) {
-        if (!mayRepeatAfter(e, sql))
-            throw;
-    }
-    return run(sql, bind);
+    });
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values)

@@ -112,7 +112,10 @@ private:
     Database(const ConnectionSpec &spec, QString name);
     bool openConnection(QString *error);
     void closeConnection();
+    // One statement (bind: its values; none when empty).
     QSqlQuery run(const QString &sql, const std::function<void(QSqlQuery &)> &bind);
+    // run(), once more on a new connection when mayRepeatAfter() allows it.
+    QSqlQuery runOrRepeat(const QString &sql, const std::function<void(QSqlQuery &)> &bind);
     [[noreturn]] void fail(const QSqlError &error, const QString &statement);
     void abandonTransaction();
     // Outside a transaction: true (after opening the connection again) when a break met by

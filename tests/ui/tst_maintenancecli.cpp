@@ -101,6 +101,27 @@ private:
     {
         db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values(?, ?, 0)", {code, QStringLiteral("资产") + code});
     }
+    // A backup of 20000 assets, large enough for the restore to take a while, and the database
+    // in use holding one asset "OLD". Empty when the backup failed.
+    QString bigBackupAndOldRows()
+    {
+        const QString backup = m_dir.filePath("big.back");
+        {
+            Transaction tx(db());
+            for (int i = 0; i < 20000; ++i)
+                db().exec("insert into t_Assets(F_code, F_name, F_memo1, F_delFlag) values(?, ?, ?, 0)",
+                          {QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("new"), QString(200, 'x')});
+            tx.commit();
+        }
+        QString error;
+        if (!Backup::backupTo(db(), backup, &error)) {
+            qWarning("backup: %s", qPrintable(error));
+            return QString();
+        }
+        db().exec("delete from t_Assets");
+        db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('OLD', 'old', 0)");
+        return backup;
+    }
     int logCount(const QString &prefix)
     {
         return db().scalar("select count(*) from LogRec where F_OperType like ?", {prefix + "%"}).toInt();
@@ -161,20 +182,8 @@ void TestMaintenanceCli::restoreKilledAtAnyMomentLeavesAWorkingDatabase()
 {
     if (db().engine() != Engine::SQLite)
         QSKIP("PostgreSQL loads the backup in one transaction of the server");
-    // A backup of 20000 assets, large enough for the restore to take a while,
-    // and a database in use holding one asset "OLD".
-    const QString backup = m_dir.filePath("big.back");
-    {
-        Transaction tx(db());
-        for (int i = 0; i < 20000; ++i)
-            db().exec("insert into t_Assets(F_code, F_name, F_memo1, F_delFlag) values(?, ?, ?, 0)",
-                      {QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("new"), QString(200, 'x')});
-        tx.commit();
-    }
-    QString backupError;
-    QVERIFY2(Backup::backupTo(db(), backup, &backupError), qPrintable(backupError));
-    db().exec("delete from t_Assets");
-    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('OLD', 'old', 0)");
+    const QString backup = bigBackupAndOldRows();
+    QVERIFY(!backup.isEmpty());
     db().close();
 
     const QString live = m_t->spec().file;
@@ -243,18 +252,9 @@ void TestMaintenanceCli::killedServerRestoreLeavesNoCopyOfTheRows()
 {
     if (db().engine() != Engine::PostgreSQL)
         QSKIP("an SQLite restore copies the database file itself (see the test above)");
-    const QString backup = m_dir.filePath("big.back");
-    {
-        Transaction tx(db());
-        for (int i = 0; i < 20000; ++i)
-            db().exec("insert into t_Assets(F_code, F_name, F_memo1, F_delFlag) values(?, ?, ?, 0)",
-                      {QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("new"), QString(200, 'x')});
-        tx.commit();
-    }
+    const QString backup = bigBackupAndOldRows();
+    QVERIFY(!backup.isEmpty());
     QString error;
-    QVERIFY2(Backup::backupTo(db(), backup, &error), qPrintable(error));
-    db().exec("delete from t_Assets");
-    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('OLD', 'old', 0)");
     // Sessions on the database other than this test's: the killed restore's psql, until it has
     // seen the end of its input and ended.
     auto othersGone = [&] {
