@@ -247,7 +247,10 @@ QStringList otherSessions(Database &db)
     QSqlQuery q = db.exec(QStringLiteral(
         "select usename, coalesce(client_hostname, host(client_addr)), application_name, "
         "to_char(backend_start, 'YYYY-MM-DD HH24:MI') from pg_stat_activity "
-        "where datname = current_database() and pid <> pg_backend_pid() and backend_type = 'client backend' "
+        "where datname = current_database() and pid <> pg_backend_pid() "
+        // A session of another role shows no type to a role without the right to see it; the
+        // server's own workers (autovacuum) have no user.
+        "and (backend_type = 'client backend' or (backend_type is null and usename is not null)) "
         "order by backend_start"));
     while (q.next()) {
         const QString where = q.value(1).toString().trimmed();
