@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include "DatabaseCheck.h"
 #include "RestoreService.h"
 #include "Schema.h"
 
@@ -140,7 +141,7 @@ bool backupPostgres(Database &db, const QString &partial, QString *error, const 
             *error = QStringLiteral("没有找到 pg_dump 程序");
         return false;
     }
-    QStringList args{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("-f"), partial};
+    QStringList args{QStringLiteral("-Fc"), QStringLiteral("-f"), partial};
     args << Backup::pgConnectionArgs(db.spec());
     removeFile(partial);
     std::function<void()> waiting;
@@ -176,10 +177,43 @@ static void removeStalePartials(const QString &file)
     }
 }
 
+QString Backup::refusedTarget(Database &db, const QString &file)
+{
+    const QFileInfo info(file);
+    // The finished copy replaces the target in one rename: whatever stands there goes. Only a
+    // regular file may be replaced (not a device, a pipe, a folder or a link to one of them).
+    if ((info.isSymLink() && !info.exists()) || (info.exists() && !info.isFile()))
+        return QStringLiteral("%1 不是普通文件，不能用作备份文件").arg(QDir::toNativeSeparators(file));
+    if (db.engine() == Engine::SQLite && info.exists()
+        && info.canonicalFilePath() == QFileInfo(db.spec().file).canonicalFilePath())
+        return QStringLiteral("%1 是正在使用的数据库文件，不能用作备份文件").arg(QDir::toNativeSeparators(file));
+    return QString();
+}
+
 bool Backup::backupTo(Database &db, const QString &file, QString *error, const Progress &progress)
 {
-    removeStalePartials(file);
-    const QString partial = partialName(file);
+    const QString refused = refusedTarget(db, file);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
+    // A link to a backup file is kept: the file it names is replaced.
+    const QFileInfo info(file);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : file;
+    if (db.engine() == Engine::SQLite) {
+        // The online backup copies pages as they are, damaged ones too: a damaged database
+        // must not replace a sound backup (of the same day) as if it were one. pg_dump reads
+        // every row itself and fails on damage.
+        const QStringList damage = DatabaseCheck::integrityProblems(db, true);
+        if (!damage.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("数据库已损坏，未写入备份：%1").arg(damage.first());
+            return false;
+        }
+    }
+    removeStalePartials(target);
+    const QString partial = partialName(target);
     bool ok = false;
     if (db.engine() == Engine::SQLite)
         ok = backupSqlite(db.spec().file, partial, error, progress);
@@ -187,7 +221,7 @@ bool Backup::backupTo(Database &db, const QString &file, QString *error, const P
         ok = backupPostgres(db, partial, error, progress);
     if (!ok)
         return false;
-    return moveInto(partial, file, error);
+    return moveInto(partial, target, error);
 }
 
 bool Backup::isDatabaseOfOurs(const QString &file)
@@ -242,15 +276,8 @@ QString Backup::dailyFileName(const QString &folder, const QDate &day)
 
 QStringList Backup::pgConnectionArgs(const ConnectionSpec &spec)
 {
-    QStringList args;
-    if (!spec.host.trimmed().isEmpty())
-        args << QStringLiteral("-h") << spec.host.trimmed();
-    if (spec.port > 0)
-        args << QStringLiteral("-p") << QString::number(spec.port);
-    if (!spec.user.trimmed().isEmpty())
-        args << QStringLiteral("-U") << spec.user.trimmed();
-    args << QStringLiteral("-d") << spec.dbname;
-    return args;
+    // Never a password prompt: a program without a terminal would wait for it for ever.
+    return {QStringLiteral("-w"), QStringLiteral("--dbname=") + spec.conninfo()};
 }
 
 QProcessEnvironment Backup::pgEnvironment(const ConnectionSpec &spec)

@@ -124,6 +124,18 @@ QString ConnectionSpec::option(const QString &key) const
     return QString();
 }
 
+namespace {
+// A conninfo value: quoted when it holds a blank, a quote or a backslash (or is empty).
+QString conninfoValue(QString v)
+{
+    if (!v.isEmpty() && !v.contains(QLatin1Char(' ')) && !v.contains(QLatin1Char('\'')) && !v.contains(QLatin1Char('\\')))
+        return v;
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+} // namespace
+
 QString ConnectionSpec::driverOptions() const
 {
     // The driver joins the options with blanks into one conninfo: a value with a blank, a
@@ -135,14 +147,24 @@ QString ConnectionSpec::driverOptions() const
     for (const auto &o : options) {
         QString v = o.second;
         v.remove(QLatin1Char(';'));
-        if (v.contains(QLatin1Char(' ')) || v.contains(QLatin1Char('\'')) || v.contains(QLatin1Char('\\'))) {
-            v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-            v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
-            v = QLatin1Char('\'') + v + QLatin1Char('\'');
-        }
-        parts << o.first + QLatin1Char('=') + v;
+        parts << o.first + QLatin1Char('=') + conninfoValue(v);
     }
     return parts.join(QLatin1Char(';'));
+}
+
+QString ConnectionSpec::conninfo() const
+{
+    QStringList parts;
+    if (!host.trimmed().isEmpty())
+        parts << QStringLiteral("host=") + conninfoValue(host.trimmed());
+    if (port > 0)
+        parts << QStringLiteral("port=%1").arg(port);
+    parts << QStringLiteral("dbname=") + conninfoValue(dbname);
+    if (!user.trimmed().isEmpty())
+        parts << QStringLiteral("user=") + conninfoValue(user.trimmed());
+    for (const auto &o : options)
+        parts << o.first + QLatin1Char('=') + conninfoValue(o.second);
+    return parts.join(QLatin1Char(' '));
 }
 
 QString ConnectionSpec::describe() const

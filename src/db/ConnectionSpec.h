@@ -38,6 +38,9 @@ struct ConnectionSpec
     // The options as the PostgreSQL driver takes them: "connect_timeout=5;sslmode=require",
     // with a connect_timeout of 5 seconds unless one is given.
     QString driverOptions() const;
+    // The whole connection as one libpq conninfo string (host, port, dbname, user and every
+    // option; never the password), for the server's client programs.
+    QString conninfo() const;
     QString describe() const;
 };
 

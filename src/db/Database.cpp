@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "ExclusiveUse.h"
 #include "PgNative.h"
 #include "SqliteNative.h"
 
@@ -9,10 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
 
 #include <mutex>
@@ -47,6 +51,10 @@ QString errorText(const QSqlError &e)
 // number of those connections.
 std::mutex g_openFilesLock;
 QHash<QString, int> g_openFiles;
+
+// The connections of this process open now, with the key of their database.
+std::mutex g_liveLock;
+QHash<const Database *, QString> g_live;
 
 QString canonicalFile(const QString &file)
 {
@@ -84,13 +92,7 @@ bool Database::sqliteFileOpenHere(const QString &file)
 
 Database::~Database()
 {
-    if (m_spec.engine == Engine::PostgreSQL && pgAnyAhead() && handle().isOpen())
-        pgDropAhead(postgresHandle(*this));
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        if (db.isValid())
-            db.close();
-    }
+    closeConnection();
     QSqlDatabase::removeDatabase(m_name);
     if (!m_openFile.isEmpty()) {
         std::lock_guard guard(g_openFilesLock);
@@ -104,13 +106,52 @@ QSqlDatabase Database::handle() const
     return QSqlDatabase::database(m_name, false);
 }
 
-bool Database::isOpen() const
+bool Database::isOpen()
 {
+    reconnectIfLost();
     return handle().isOpen();
+}
+
+QString Database::targetKey(const ConnectionSpec &spec)
+{
+    if (spec.engine == Engine::SQLite)
+        return QStringLiteral("sqlite:") + canonicalFile(spec.file);
+    return QStringLiteral("pg:%1:%2/%3").arg(spec.host.trimmed().toLower()).arg(spec.port).arg(spec.dbname);
+}
+
+int Database::openConnectionsTo(const QString &key, const Database *except)
+{
+    std::lock_guard guard(g_liveLock);
+    int n = 0;
+    for (auto it = g_live.cbegin(); it != g_live.cend(); ++it)
+        if (it.key() != except && it.value() == key)
+            ++n;
+    return n;
+}
+
+void Database::closeConnection()
+{
+    {
+        std::lock_guard guard(g_liveLock);
+        g_live.remove(this);
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (!db.isValid())
+        return;
+    if (m_spec.engine == Engine::PostgreSQL && pgAnyAhead() && db.isOpen())
+        pgDropAhead(postgresHandle(*this));
+    db.close();
 }
 
 bool Database::openConnection(QString *error)
 {
+    // While another connection of this process has the database to itself (a restore, a
+    // compaction), no other one opens.
+    if (ExclusiveUse::refuses(targetKey(m_spec), this)) {
+        if (error)
+            *error = ExclusiveUse::refusalText();
+        return false;
+    }
     QSqlDatabase db;
     if (QSqlDatabase::contains(m_name)) {
         db = QSqlDatabase::database(m_name, false);
@@ -144,6 +185,8 @@ bool Database::openConnection(QString *error)
         std::lock_guard guard(g_openFilesLock);
         ++g_openFiles[m_openFile];
     }
+    const bool wasReconnecting = m_reconnecting;
+    m_reconnecting = true; // the statements below run on this connection as it is
     try {
         if (m_spec.engine == Engine::SQLite) {
             // Reading the catalogue fails on a file that is not a database.
@@ -156,10 +199,18 @@ bool Database::openConnection(QString *error)
             exec(QStringLiteral("set datestyle = 'ISO, YMD'"));
         }
     } catch (const DbError &e) {
+        m_reconnecting = wasReconnecting;
         if (error)
             *error = e.text();
         db.close();
         return false;
+    }
+    m_reconnecting = wasReconnecting;
+    m_lost = false;
+    m_closedOnPurpose = false;
+    {
+        std::lock_guard guard(g_liveLock);
+        g_live.insert(this, targetKey(m_spec));
     }
     return true;
 }
@@ -213,39 +264,56 @@ void Database::settleAhead()
         pgSettle(postgresHandle(*this));
 }
 
-QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
+QSqlQuery Database::run(const QString &sql, const std::function<void(QSqlQuery &)> &bind)
 {
+    if (m_compacting)
+        throw DbError(QStringLiteral("正在压缩数据库，请稍后再试"), sql);
     reconnectIfLost();
     settleAhead();
     QSqlQuery q(handle());
     q.setForwardOnly(true);
-    if (values.isEmpty()) {
+    if (!bind) {
         if (!q.exec(sql))
             fail(q.lastError(), sql);
         return q;
     }
     if (!q.prepare(sql))
         fail(q.lastError(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
+    bind(q);
     if (!q.exec())
         fail(q.lastError(), sql);
     return q;
 }
 
+QSqlQuery Database::runOrRepeat(const QString &sql, const std::function<void(QSqlQuery &)> &bind)
+{
+    try {
+        return run(sql, bind);
+    } catch (const DbError &e) {
+        if (!mayRepeatAfter(e, sql))
+            throw;
+    }
+    return run(sql, bind);
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
+{
+    std::function<void(QSqlQuery &)> bind;
+    if (!values.isEmpty()) {
+        bind = [&values](QSqlQuery &q) {
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values.at(i));
+        };
+    }
+    return runOrRepeat(sql, bind);
+}
+
 QSqlQuery Database::execNamed(const QString &sql, const QVariantMap &values)
 {
-    reconnectIfLost();
-    settleAhead();
-    QSqlQuery q(handle());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fail(q.lastError(), sql);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        fail(q.lastError(), sql);
-    return q;
+    return runOrRepeat(sql, [&values](QSqlQuery &q) {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    });
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values)
@@ -354,21 +422,58 @@ void Database::fail(const QSqlError &error, const QString &statement)
     throw DbError(errorText(error), statement, kind);
 }
 
+bool Database::mayRepeatAfter(const DbError &error, const QString &statement)
+{
+    if (error.kind() != DbError::Kind::ConnectionLost || m_txDepth > 0 || m_reconnecting || m_closedOnPurpose)
+        return false;
+    // Only what changes nothing: it may have reached the server before the break.
+    static const QRegularExpression firstWord(QStringLiteral("^\\s*(\\w+)"));
+    const QString word = firstWord.match(statement).captured(1).toLower();
+    if (word != QLatin1String("select") && word != QLatin1String("show") && word != QLatin1String("begin"))
+        return false;
+    reconnectIfLost();
+    return !m_lost && handle().isOpen();
+}
+
+bool Database::serverEndedConnection()
+{
+    if (m_spec.engine != Engine::PostgreSQL || m_closedOnPurpose)
+        return false;
+    const QSqlDatabase db = handle();
+    if (!db.isValid())
+        return false;
+    if (!db.isOpen())
+        return true; // the driver met the break (a statement run outside this class)
+    PGconn *conn = postgresHandle(*this);
+    if (!conn)
+        return false;
+    // A server that ends a connection sends its reason and closes the stream; between statements
+    // nothing else arrives unasked but notices. Looked at without waiting: nothing is sent.
+    for (int round = 0; round < 4; ++round) {
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (p.fd < 0)
+            return true;
+        if (::poll(&p, 1, 0) <= 0)
+            return false;
+        if (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD)
+            return true;
+    }
+    return false;
+}
+
 void Database::reconnectIfLost()
 {
     // Inside a transaction the work done so far is gone with the
     // connection: the transaction fails to its end first.
-    if (!m_lost || m_txDepth > 0 || m_reconnecting)
+    if (m_txDepth > 0 || m_reconnecting || m_closedOnPurpose)
+        return;
+    if (!m_lost && serverEndedConnection())
+        m_lost = true;
+    if (!m_lost)
         return;
     m_reconnecting = true;
     QString error;
-    if (m_spec.engine == Engine::PostgreSQL && pgAnyAhead() && handle().isOpen())
-        pgDropAhead(postgresHandle(*this));
-    {
-        QSqlDatabase db = handle();
-        if (db.isValid())
-            db.close();
-    }
+    closeConnection();
     bool ok = openConnection(&error);
     if (ok) {
         m_lost = false;
@@ -389,10 +494,21 @@ void Database::reconnectIfLost()
 void Database::beginTransaction()
 {
     if (m_txDepth == 0) {
+        if (m_compacting)
+            throw DbError(QStringLiteral("正在压缩数据库，请稍后再试"), QStringLiteral("begin"));
         reconnectIfLost();
         settleAhead();
-        if (!handle().transaction())
-            fail(handle().lastError(), QStringLiteral("begin"));
+        if (!handle().transaction()) {
+            try {
+                fail(handle().lastError(), QStringLiteral("begin"));
+            } catch (const DbError &e) {
+                if (!mayRepeatAfter(e, QStringLiteral("begin")))
+                    throw;
+            }
+            settleAhead();
+            if (!handle().transaction())
+                fail(handle().lastError(), QStringLiteral("begin"));
+        }
         m_rollbackOnly = false;
     }
     ++m_txDepth;
@@ -449,11 +565,9 @@ void Database::close()
 {
     if (m_txDepth > 0)
         abandonTransaction();
-    if (m_spec.engine == Engine::PostgreSQL && pgAnyAhead() && handle().isOpen())
-        pgDropAhead(postgresHandle(*this));
-    QSqlDatabase db = handle();
-    if (db.isValid())
-        db.close();
+    closeConnection();
+    m_closedOnPurpose = true;
+    m_lost = false;
 }
 
 bool Database::reopen(QString *error)
@@ -507,14 +621,25 @@ bool Database::compact(QString *error, const std::function<void()> &waiting)
 {
     try {
         if (engine() == Engine::SQLite) {
+            // The other connections of this process are closed meanwhile, so that the log can be
+            // emptied and the file shrinks at once. They open again when next used.
+            const ExclusiveUse alone(*this);
             exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+            // `waiting` keeps windows painting: whatever they would read here meanwhile is
+            // refused (a statement of this connection cannot run inside another one).
             WaitingTicks ticks(waiting ? sqliteHandle(*this) : nullptr, waiting);
-            exec(QStringLiteral("vacuum"));
+            QSqlQuery q(handle());
+            m_compacting = true;
+            const bool ok = q.exec(QStringLiteral("vacuum"));
+            m_compacting = false;
+            if (!ok)
+                fail(q.lastError(), QStringLiteral("vacuum"));
         } else {
             exec(QStringLiteral("vacuum analyze"));
         }
         return true;
     } catch (const DbError &e) {
+        m_compacting = false;
         if (error)
             *error = e.text();
         return false;

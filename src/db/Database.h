@@ -39,7 +39,10 @@ public:
     Engine engine() const { return m_spec.engine; }
     const Dialect &dialect() const { return m_dialect; }
     QSqlDatabase handle() const;
-    bool isOpen() const;
+    // True when statements can run. A server connection that broke (the server ended it, or a
+    // statement met the break) is opened again here, so that whoever asks goes on with a working
+    // connection; one closed on purpose (close()) stays closed.
+    bool isOpen();
 
     // Runs one statement with positional (?) or named (:name) bound values.
     // Throws DbError on failure. Named values are given as a QVariantMap.
@@ -77,16 +80,25 @@ public:
     void close();
     bool reopen(QString *error);
 
+    // Which database a spec names, the same for every connection to it: the SQLite file, or the
+    // server's database.
+    static QString targetKey(const ConnectionSpec &spec);
+    // Connections of this process open now to the database of that key, `except` not counted.
+    static int openConnectionsTo(const QString &key, const Database *except = nullptr);
+
     // VACUUM the database; the connection stays usable. On SQLite `waiting` is called every few
     // dozen milliseconds while it runs (e.g. to keep a progress window painting); it must not use
     // this connection.
     bool compact(QString *error, const std::function<void()> &waiting = {});
 
-    // A server connection found broken (a DbError of kind ConnectionLost) is
-    // opened again before the next statement that runs outside a
-    // transaction. afterReconnect re-creates what belongs to a connection
-    // (the work tables); the listener hears whether it worked, with a text
-    // for the user.
+    // A server connection that broke is opened again before the next statement that runs
+    // outside a transaction: one the server has ended (a restart, an administrator, an idle
+    // time-out) is seen before the statement is sent; one found broken by a statement (a DbError
+    // of kind ConnectionLost) before the next. A read or the start of a transaction that meets
+    // the break itself runs once more on the new connection, as nothing of it can have been
+    // done. Inside a transaction nothing is opened again: the transaction fails to its end.
+    // afterReconnect re-creates what belongs to a connection (the work tables); the listener
+    // hears whether it worked, with a text for the user.
     bool connectionLost() const { return m_lost; }
     // A break met outside QtSql (by the libpq calls of the bulk paths) counts as one met here.
     void markConnectionLost() { m_lost = true; }
@@ -99,8 +111,18 @@ public:
 private:
     Database(const ConnectionSpec &spec, QString name);
     bool openConnection(QString *error);
+    void closeConnection();
+    // One statement (bind: its values; none when empty).
+    QSqlQuery run(const QString &sql, const std::function<void(QSqlQuery &)> &bind);
+    // run(), once more on a new connection when mayRepeatAfter() allows it.
+    QSqlQuery runOrRepeat(const QString &sql, const std::function<void(QSqlQuery &)> &bind);
     [[noreturn]] void fail(const QSqlError &error, const QString &statement);
     void abandonTransaction();
+    // Outside a transaction: true (after opening the connection again) when a break met by
+    // `error` may be answered by running the statement once more.
+    bool mayRepeatAfter(const DbError &error, const QString &statement);
+    // PostgreSQL: whether the server has ended the connection, seen without sending anything.
+    bool serverEndedConnection();
     void reconnectIfLost();
     // PostgreSQL: collects the answer of a statement sent ahead (PgNative.h) before the
     // connection is used for anything else.
@@ -114,6 +136,8 @@ private:
     bool m_rollbackOnly = false;
     bool m_lost = false;
     bool m_reconnecting = false;
+    bool m_closedOnPurpose = false;
+    bool m_compacting = false; // statements wait for the end of a compaction (see compact())
     std::function<void(Database &)> m_afterReconnect;
     std::function<void(bool, const QString &)> m_reconnectListener;
 };

@@ -4,11 +4,13 @@
 #include "core/OwnThreadPool.h"
 #include "DbError.h"
 #include "Dialect.h"
+#include "ExclusiveUse.h"
 
 #include "PgNative.h"
 #include "SqliteNative.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QSqlQuery>
 #include <QThreadPool>
 
@@ -189,8 +191,22 @@ QString GridReader::streamStatement(const QString &order) const
     return QStringLiteral("select *") + wrapped() + order;
 }
 
+namespace {
+
+// The counts running now, which a restore or a compaction stops (ExclusiveUse).
+std::mutex g_runningLock;
+QSet<GridTotalsTask *> g_running;
+
+} // namespace
+
 bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
 {
+    static const int releaser = ExclusiveUse::addReleaser([](const QString &key) {
+        std::lock_guard guard(g_runningLock);
+        for (GridTotalsTask *task : std::as_const(g_running))
+            task->interrupt(key);
+    });
+    Q_UNUSED(releaser);
     if (m_cancelled)
         return false;
     QString openError;
@@ -218,16 +234,26 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
         m_handle = sqliteHandle(*db);
         m_serverCancel = serverCancel;
     }
+    {
+        std::lock_guard guard(g_runningLock);
+        g_running.insert(this);
+    }
     bool ok = false;
     try {
-        if (!m_cancelled) {
-            *out = GridReader(*db, m_sql, m_values).totals(m_sumFields, [this] { return bool(m_cancelled); });
-            ok = !m_cancelled;
+        if (!m_cancelled && !m_interrupted) {
+            *out = GridReader(*db, m_sql, m_values).totals(m_sumFields, [this] { return m_cancelled || m_interrupted; });
+            ok = !m_cancelled && !m_interrupted;
         }
     } catch (const DbError &e) {
         if (error && !m_cancelled)
             *error = e.text();
     }
+    {
+        std::lock_guard guard(g_runningLock);
+        g_running.remove(this);
+    }
+    if (!ok && m_interrupted && error && error->isEmpty())
+        *error = ExclusiveUse::refusalText();
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_handle = nullptr;
@@ -243,6 +269,20 @@ void GridTotalsTask::deliver(const std::function<void()> &post)
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_cancelled)
         post();
+}
+
+void GridTotalsTask::interrupt(const QString &key)
+{
+    if (Database::targetKey(m_spec) != key)
+        return;
+    m_interrupted = true;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_handle)
+        sqlite3_interrupt(m_handle);
+    if (m_serverCancel) {
+        char message[256];
+        PQcancel(m_serverCancel, message, int(sizeof message));
+    }
 }
 
 void GridTotalsTask::cancel()

@@ -122,11 +122,16 @@ public:
     void deliver(const std::function<void()> &post);
 
 private:
+    // Stops a running count on the database of that key as a failure (run() then says so):
+    // a restore or a compaction needs the database alone (ExclusiveUse).
+    void interrupt(const QString &key);
+
     ConnectionSpec m_spec;
     QString m_sql;
     QVariantList m_values;
     QStringList m_sumFields;
     std::atomic_bool m_cancelled{false};
+    std::atomic_bool m_interrupted{false};
     std::mutex m_lock;
     sqlite3 *m_handle = nullptr; // while running on SQLite
     pg_cancel *m_serverCancel = nullptr; // the connection's cancel key, while running on PostgreSQL

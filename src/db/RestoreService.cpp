@@ -1,13 +1,16 @@
 #include "RestoreService.h"
 
 #include "Backup.h"
+#include "ExclusiveUse.h"
 #include "Schema.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QThread>
 #include <QVersionNumber>
 
 #include <sqlite3.h>
@@ -236,6 +239,104 @@ QString checkArchive(const QString &file, int major)
     return QString();
 }
 
+// The other sessions on the database of db (other workstations, other programs), one line each
+// for the user; empty when there are none.
+QStringList otherSessions(Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "select usename, coalesce(client_hostname, host(client_addr)), application_name, "
+        "to_char(backend_start, 'YYYY-MM-DD HH24:MI') from pg_stat_activity "
+        "where datname = current_database() and pid <> pg_backend_pid() "
+        // A session of another role shows no type to a role without the right to see it; the
+        // server's own workers (autovacuum) have no user.
+        "and (backend_type = 'client backend' or (backend_type is null and usename is not null)) "
+        "order by backend_start"));
+    while (q.next()) {
+        const QString where = q.value(1).toString().trimmed();
+        const QString program = q.value(2).toString().trimmed();
+        QString line = where.isEmpty() ? QStringLiteral("服务器本机") : where;
+        QStringList details;
+        if (!q.value(0).toString().isEmpty())
+            details << QStringLiteral("用户 %1").arg(q.value(0).toString());
+        if (!program.isEmpty())
+            details << QStringLiteral("程序 %1").arg(program);
+        if (!q.value(3).toString().isEmpty())
+            details << QStringLiteral("自 %1 起").arg(q.value(3).toString());
+        if (!details.isEmpty())
+            line += QStringLiteral("（%1）").arg(details.join(QStringLiteral("，")));
+        out << line;
+    }
+    return out;
+}
+
+// Loads the archive into the database of spec in one transaction of psql. pg_restore's script
+// goes to psql through this process, never to a file (it holds every row in plain text), and
+// psql is told to commit only after pg_restore has ended well: a failure, or the end of any of
+// the three processes on the way, leaves the database as it was.
+bool loadArchive(const QString &pgRestore, const QString &psql, const QString &file, const ConnectionSpec &spec,
+                 QString *error)
+{
+    QProcess load;
+    load.setProcessEnvironment(Backup::pgEnvironment(spec));
+    QStringList loadArgs{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")};
+    loadArgs << Backup::pgConnectionArgs(spec);
+    load.start(psql, loadArgs);
+    if (!load.waitForStarted(30000)) {
+        *error = QStringLiteral("无法启动 psql：%1").arg(load.errorString());
+        return false;
+    }
+    // The old tables go in the same transaction as the backup's come.
+    load.write("set lock_timeout = '10s';\nbegin;\ndrop schema if exists public cascade;\ncreate schema public;\n");
+
+    QProcess script;
+    script.start(pgRestore, {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("-f"),
+                             QStringLiteral("-"), file});
+    if (!script.waitForStarted(30000)) {
+        *error = QStringLiteral("无法启动 pg_restore：%1").arg(script.errorString());
+        load.kill();
+        load.waitForFinished();
+        return false;
+    }
+    auto loadGone = [&load] { return load.state() == QProcess::NotRunning; };
+    bool loadFailed = false;
+    for (;;) {
+        if (loadGone()) {
+            loadFailed = true; // psql stopped at an error
+            script.kill();
+            break;
+        }
+        const bool more = script.waitForReadyRead(100);
+        load.write(script.readAllStandardOutput());
+        while (load.bytesToWrite() > 0 && !loadGone())
+            load.waitForBytesWritten(100);
+        if (!more && script.state() == QProcess::NotRunning) {
+            load.write(script.readAllStandardOutput());
+            break;
+        }
+    }
+    script.waitForFinished(-1);
+    const bool scriptOk = !loadFailed && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+    if (!scriptOk) {
+        // Never committed: the server drops the transaction with psql's session.
+        load.kill();
+        load.waitForFinished(-1);
+        const QString reason =
+            QString::fromLocal8Bit(loadFailed ? load.readAllStandardError() : script.readAllStandardError()).trimmed();
+        *error = !reason.isEmpty() ? reason : loadFailed ? QStringLiteral("psql 失败") : QStringLiteral("pg_restore 失败");
+        return false;
+    }
+    load.write("\ncommit;\n");
+    load.closeWriteChannel();
+    load.waitForFinished(-1);
+    if (load.exitStatus() != QProcess::NormalExit || load.exitCode() != 0) {
+        const QString reason = QString::fromLocal8Bit(load.readAllStandardError()).trimmed();
+        *error = reason.isEmpty() ? QStringLiteral("psql 失败") : reason;
+        return false;
+    }
+    return true;
+}
+
 Result restorePostgres(Database &db, const QString &file)
 {
     const int major = serverMajor(db);
@@ -243,28 +344,28 @@ Result restorePostgres(Database &db, const QString &file)
     const QString pgRestore = RestoreService::pgProgram(QStringLiteral("pg_restore"), major);
     if (psql.isEmpty() || pgRestore.isEmpty())
         return makeResult(Outcome::Failed, QStringLiteral("没有找到 psql 或 pg_restore 程序"));
-    QTemporaryDir work;
-    if (!work.isValid())
-        return makeResult(Outcome::Failed, work.errorString());
-    const QString script = work.filePath(QStringLiteral("restore.sql"));
-    QString error;
-    if (!Backup::runProgram(pgRestore,
-                            {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("-f"), script,
-                             file},
-                            QProcessEnvironment::systemEnvironment(), nullptr, &error))
-        return makeResult(Outcome::NotOurs, error);
+    // Every table is replaced: no other session may be working with them meanwhile.
+    // A session that has just been closed is gone a moment later.
+    QStringList others;
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        others = otherSessions(db);
+        while (!others.isEmpty() && waited.elapsed() < 2000) {
+            QThread::msleep(100);
+            others = otherSessions(db);
+        }
+    } catch (const DbError &e) {
+        return makeResult(Outcome::Failed, e.text());
+    }
+    if (!others.isEmpty())
+        return makeResult(Outcome::InUse, QStringLiteral("以下工作站正在使用该数据库，请让它们退出本程序后再恢复：\n")
+                                              + others.join(QLatin1Char('\n')));
 
     // Our own connection must not hold the tables that are replaced.
     db.close();
-    // One transaction: the old tables go and the backup's come, or nothing changes.
-    QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                     QStringLiteral("--single-transaction"),
-                     QStringLiteral("-c"), QStringLiteral("set lock_timeout = '10s'"),
-                     QStringLiteral("-c"), QStringLiteral("drop schema if exists public cascade"),
-                     QStringLiteral("-c"), QStringLiteral("create schema public"),
-                     QStringLiteral("-f"), script};
-    args << Backup::pgConnectionArgs(db.spec());
-    const bool loaded = Backup::runProgram(psql, args, Backup::pgEnvironment(db.spec()), nullptr, &error);
+    QString error;
+    const bool loaded = loadArchive(pgRestore, psql, file, db.spec(), &error);
     QString reopenError;
     if (!db.reopen(&reopenError))
         return makeResult(Outcome::Failed, loaded ? reopenError : error);
@@ -308,6 +409,11 @@ RestoreService::Result RestoreService::restore(Database &db, const QString &file
     const QString reason = checkFile(db, file);
     if (!reason.isEmpty())
         return makeResult(Outcome::NotOurs, reason);
+    // The other connections of this process (lists reading ahead, counts, pictures) are closed
+    // first; they open again when next used.
+    const ExclusiveUse alone(db);
+    if (!alone.ok())
+        return makeResult(Outcome::InUse, alone.error());
     if (db.engine() == Engine::SQLite)
         return restoreSqlite(db, file);
     return restorePostgres(db, file);

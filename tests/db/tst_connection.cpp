@@ -1,6 +1,7 @@
-// A broken connection to the database server: the statement that meets the
-// break fails with its reason, the next one opens the connection again (with
-// its work tables), and the listener is told.
+// A broken connection to the database server: the next statement, transaction or
+// question whether the connection is open opens it again first (with its work
+// tables) and goes on, and the listener is told; a break inside a transaction
+// fails that transaction to its end and commits nothing.
 #include "TestSupport.h"
 
 #include "db/Schema.h"
@@ -20,6 +21,8 @@ class TestConnection : public QObject
 private slots:
     void init();
     void brokenConnectionIsOpenedAgain();
+    void breakSeenByTheDriverIsOpenedAgain();
+    void readRightAfterTheBreakWorks();
     void breakInsideATransactionCommitsNothing();
     void serverRestartIsSurvived();
 };
@@ -51,15 +54,6 @@ void cut(Database &victim, Database &other)
         QThread::msleep(20);
 }
 
-DbError::Kind kindOf(Database &db, const QString &sql)
-{
-    try {
-        db.exec(sql);
-    } catch (const DbError &e) {
-        return e.kind();
-    }
-    return DbError::Kind::Other;
-}
 } // namespace
 
 void TestConnection::init()
@@ -81,17 +75,64 @@ void TestConnection::brokenConnectionIsOpenedAgain()
     t.db().exec("insert into tempZJcalc(F_mainID) values(1)");
 
     cut(t.db(), *other);
-    // The statement that meets the break fails, and says why.
-    QCOMPARE(kindOf(t.db(), "select count(*) from t_code"), DbError::Kind::ConnectionLost);
-    QVERIFY(t.db().connectionLost());
-    QVERIFY(heard.ok.isEmpty());
-    // The next one runs on a new connection; the work tables are there again (empty).
-    QCOMPARE(t.db().scalar("select count(*) from Limits").toInt(), 40);
-    QCOMPARE(t.db().scalar("select count(*) from tempZJcalc").toInt(), 0);
-    QCOMPARE(t.db().scalar("select count(*) from tempZJtj").toInt(), 0);
-    QVERIFY(!t.db().connectionLost());
+    // The first action after the break is not the one that pays for it: a transaction (a save)
+    // runs on a new connection, where the work tables are there again (empty).
+    {
+        Transaction tx(t.db());
+        t.db().exec("insert into t_code(F_type, F_name) values('unit', '台')");
+        tx.commit();
+    }
     QCOMPARE(heard.ok, QList<bool>{true});
     QVERIFY2(heard.texts.value(0).contains(QStringLiteral("已重新连接")), qPrintable(heard.texts.value(0)));
+    QVERIFY(!t.db().connectionLost());
+    QCOMPARE(other->scalar("select count(*) from t_code where F_name = '台'").toInt(), 1);
+    QCOMPARE(t.db().scalar("select count(*) from tempZJcalc").toInt(), 0);
+    QCOMPARE(t.db().scalar("select count(*) from tempZJtj").toInt(), 0);
+
+    // The same for a single statement.
+    cut(t.db(), *other);
+    QCOMPARE(t.db().scalar("select count(*) from Limits").toInt(), 40);
+    QCOMPARE(heard.ok, (QList<bool>{true, true}));
+}
+
+// A statement run on the connection outside Database (the driver's own query) meets the break;
+// the windows then ask whether the connection is open before they save: it is, again.
+void TestConnection::breakSeenByTheDriverIsOpenedAgain()
+{
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    QString error;
+    std::unique_ptr<Database> other = t.openSecond(&error);
+    QVERIFY2(other, qPrintable(error));
+    cut(t.db(), *other);
+    QSqlQuery raw(t.db().handle());
+    QVERIFY(!raw.exec("select 1"));
+    QVERIFY(!t.db().handle().isOpen());
+    QVERIFY(t.db().isOpen());
+    QCOMPARE(t.db().scalar("select count(*) from Limits").toInt(), 40);
+    // A connection closed on purpose stays closed.
+    t.db().close();
+    QVERIFY(!t.db().isOpen());
+    QVERIFY(!t.db().isOpen());
+    QVERIFY2(t.db().reopen(&error), qPrintable(error));
+    QVERIFY(t.db().isOpen());
+}
+
+// A read sent while the server is still ending the connection (not yet seen from this side)
+// runs again on a new one.
+void TestConnection::readRightAfterTheBreakWorks()
+{
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    QString error;
+    std::unique_ptr<Database> other = t.openSecond(&error);
+    QVERIFY2(other, qPrintable(error));
+    for (int round = 0; round < 5; ++round) {
+        const int pid = t.db().scalar("select pg_backend_pid()").toInt();
+        other->exec("select pg_terminate_backend(?)", {pid});
+        QCOMPARE(t.db().scalar("select count(*) from Limits").toInt(), 40);
+        QVERIFY(t.db().scalar("select pg_backend_pid()").toInt() != pid);
+    }
 }
 
 void TestConnection::breakInsideATransactionCommitsNothing()
@@ -150,8 +191,7 @@ void TestConnection::serverRestartIsSurvived()
     QCOMPARE(QProcess::execute(QStringLiteral("runuser"),
                                {"-u", "postgres", "--", pgCtl, "-D", dir + "/data", "-m", "fast", "-w", "restart"}),
              0);
-    // The first statement meets the break; the next one works again.
-    QCOMPARE(kindOf(*db, "select count(*) from t_code"), DbError::Kind::ConnectionLost);
+    // The first statement after the restart works.
     QCOMPARE(db->scalar("select F_name from t_code").toString(), QStringLiteral("台"));
     QCOMPARE(heard.ok, QList<bool>{true});
 }

@@ -1,10 +1,13 @@
 // Backup and restore of the database in use: a restore brings back the backed-up
 // rows, refuses every file that is not a backup of this program without touching
 // anything, migrates an older backup, and (SQLite) refuses while another
-// connection has the database open.
+// connection has the database open; it closes the connections this process keeps
+// itself first. A backup is written only into a regular file and only of a sound
+// database; the server's client programs get every connection option.
 #include "TestSupport.h"
 
 #include "db/Backup.h"
+#include "db/ExclusiveUse.h"
 #include "db/RestoreService.h"
 #include "db/Schema.h"
 
@@ -14,6 +17,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace toreval;
@@ -34,6 +38,11 @@ private slots:
     void databaseInUseIsNotReplaced();
     void backupsLeaveNoPartialFiles();
     void longWorkReportsItsProgress();
+    void ownConnectionsAreClosedForTheRestore();
+    void backupTargetMustBeARegularFile_data();
+    void backupTargetMustBeARegularFile();
+    void damagedDatabaseIsNotBackedUp();
+    void serverProgramsGetEveryConnectionOption();
 
 private:
     Database &db() { return m_t->db(); }
@@ -233,6 +242,187 @@ void TestRestore::backupsLeaveNoPartialFiles()
     QVERIFY(!Backup::backupTo(db(), m_dir.filePath("missing/dp.back"), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(m_dir.filePath("missing")));
+}
+
+// A connection another part of this process keeps (a list reading ahead) is closed by its owner
+// when asked, and none opens while the restore runs; afterwards it opens again.
+void TestRestore::ownConnectionsAreClosedForTheRestore()
+{
+    addAsset("A1");
+    const QString file = backupFile();
+    addAsset("B1");
+    std::unique_ptr<Database> helper = m_t->openSecond();
+    QVERIFY(helper);
+    const QString key = Database::targetKey(db().spec());
+    QString refusedWhileRestoring;
+    bool released = false;
+    const int releaser = ExclusiveUse::addReleaser([&](const QString &k) {
+        if (k != key)
+            return;
+        released = true;
+        helper.reset();
+        // Nothing else of the process gets in meanwhile.
+        QString error;
+        if (!Database::open(m_t->spec(), &error))
+            refusedWhileRestoring = error;
+    });
+    auto unregister = qScopeGuard([releaser] { ExclusiveUse::removeReleaser(releaser); });
+    QCOMPARE(Database::openConnectionsTo(key, &db()), 1);
+
+    const RestoreService::Result r = RestoreService::restore(db(), file);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QVERIFY(released);
+    QCOMPARE(refusedWhileRestoring, ExclusiveUse::refusalText());
+    QCOMPARE(codes(), QStringList({"A1"}));
+    QVERIFY(!ExclusiveUse::inForce(key));
+    helper = m_t->openSecond();
+    QVERIFY(helper);
+    QCOMPARE(helper->scalar("select count(*) from t_Assets").toInt(), 1);
+}
+
+void TestRestore::backupTargetMustBeARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("named pipe") << "pipe" << false;
+    QTest::newRow("link to a named pipe") << "link to pipe" << false;
+    QTest::newRow("link to nothing") << "dangling link" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("the database itself") << "database" << false;
+    QTest::newRow("link to an older backup") << "link to file" << true;
+}
+
+// The finished copy takes the target's place: a device, a pipe or a folder standing there would
+// be replaced, and the database itself with a copy of itself under the open connections.
+void TestRestore::backupTargetMustBeARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, written);
+    if (kind == "database" && db().engine() != Engine::SQLite)
+        QSKIP("a server database is no file");
+    addAsset("A1");
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe");
+    const QString older = dir.filePath("older.back");
+    QString target = dir.filePath("target.back");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    {
+        QFile f(older);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an older backup");
+    }
+    if (kind == "pipe")
+        target = pipe;
+    else if (kind == "link to pipe")
+        QVERIFY(QFile::link(pipe, target));
+    else if (kind == "dangling link")
+        QVERIFY(QFile::link(dir.filePath("nothing"), target));
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(target));
+    else if (kind == "database")
+        target = db().spec().file;
+    else if (kind == "link to file")
+        QVERIFY(QFile::link(older, target));
+
+    QString error;
+    QCOMPARE(Backup::backupTo(db(), target, &error), written);
+    const QFileInfo after(target);
+    if (!written) {
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(QDir::toNativeSeparators(target)), qPrintable(error));
+    }
+    // What stood there is still there, as it was.
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    if (kind.startsWith("link") || kind == "dangling link")
+        QVERIFY(after.isSymLink());
+    if (kind == "folder")
+        QVERIFY(after.isDir());
+    if (kind == "database")
+        QCOMPARE(codes(), QStringList({"A1"}));
+    if (written) {
+        // Through the link: the older backup is replaced, the link stays.
+        QVERIFY(after.isSymLink());
+        QVERIFY(db().engine() == Engine::SQLite ? Backup::isDatabaseOfOurs(older) : Backup::isPostgresDump(older));
+    }
+    QVERIFY(QDir(dir.path()).entryList({"*.part*"}, QDir::Files).isEmpty());
+}
+
+// The online copy takes pages as they are: a database whose check finds damage is not backed up,
+// and the sound backup of the same day stays.
+void TestRestore::damagedDatabaseIsNotBackedUp()
+{
+    if (db().engine() != Engine::SQLite)
+        QSKIP("pg_dump reads every row and fails on a damaged table itself");
+    const QString text(200, QChar(0x8d44));
+    {
+        Transaction tx(db());
+        for (int i = 0; i < 2000; ++i)
+            db().exec("insert into t_Assets(F_code, F_name, F_memo1, F_delFlag) values(?, ?, ?, 0)",
+                      {QStringLiteral("D%1").arg(i, 5, 10, QChar('0')), QStringLiteral("资产"), text});
+        tx.commit();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath("dp20240104.back");
+    QString error;
+    QVERIFY2(Backup::backupTo(db(), file, &error), qPrintable(error));
+    const QByteArray sound = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(!sound.isEmpty());
+
+    // A page in the middle of the file overwritten, as a failing disk would.
+    const QString live = db().spec().file;
+    const int pageSize = db().scalar("pragma page_size").toInt();
+    db().close();
+    {
+        QFile f(live);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 pages = f.size() / pageSize;
+        QVERIFY(pages > 100);
+        QVERIFY(f.seek((pages / 2) * pageSize));
+        f.write(QByteArray(pageSize, '\xA5'));
+    }
+    QVERIFY2(db().reopen(&error), qPrintable(error));
+
+    error.clear();
+    QVERIFY(!Backup::backupTo(db(), file, &error));
+    QVERIFY2(error.contains(QStringLiteral("已损坏")), qPrintable(error));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == sound);
+    QVERIFY(QDir(dir.path()).entryList({"*.part*"}, QDir::Files).isEmpty());
+}
+
+// Options of config.ini (or --pg) reach pg_dump and psql: here they override settings of the
+// environment that a program given only host, port, user and database would take (TLS that this
+// server does not speak; read-only sessions).
+void TestRestore::serverProgramsGetEveryConnectionOption()
+{
+    if (db().engine() != Engine::PostgreSQL)
+        QSKIP("the server's client programs");
+    addAsset("A1");
+    ConnectionSpec spec = m_t->spec();
+    spec.setOption("sslmode", "disable");
+    spec.setOption("options", "-c default_transaction_read_only=off");
+    db().close();
+    QString error;
+    std::unique_ptr<Database> own = Database::open(spec, &error);
+    QVERIFY2(own, qPrintable(error));
+    qputenv("PGSSLMODE", "require");
+    qputenv("PGOPTIONS", "-c default_transaction_read_only=on");
+    auto environment = qScopeGuard([] {
+        qunsetenv("PGSSLMODE");
+        qunsetenv("PGOPTIONS");
+    });
+    const QString file = m_dir.filePath("options.back");
+    QVERIFY2(Backup::backupTo(*own, file, &error), qPrintable(error));
+    own->exec("insert into t_Assets(F_code, F_name, F_delFlag) values('B1', 'b', 0)");
+    const RestoreService::Result r = RestoreService::restore(*own, file);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(own->scalar("select string_agg(F_code, ',') from t_Assets").toString(), QStringLiteral("A1"));
 }
 
 QTEST_GUILESS_MAIN(TestRestore)

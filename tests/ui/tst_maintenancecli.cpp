@@ -1,7 +1,8 @@
 // toreval-cli backup, restore and import as separate processes, on SQLite and on
 // PostgreSQL: a backup restores; a file that is not ours is refused with exit 1
-// and nothing changed; a restore killed at any moment leaves a database that
-// opens with either the old or the restored rows; the import of the fixtures of
+// and nothing changed; a backup is never written over a pipe or a device; a restore
+// killed at any moment leaves a database that opens with either the old or the
+// restored rows, and (PostgreSQL) no copy of the rows on disk; the import of the fixtures of
 // every format writes the expected assets and the clean-up, a value that cannot
 // be converted writes nothing.
 #include "TestSupport.h"
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace toreval;
 using namespace toreval::test;
@@ -52,6 +54,8 @@ private slots:
     void backupAndRestore();
     void restoreRefusesForeignFiles();
     void restoreKilledAtAnyMomentLeavesAWorkingDatabase();
+    void backupIsNotWrittenOverAPipe();
+    void killedServerRestoreLeavesNoCopyOfTheRows();
     void importFixtures_data();
     void importFixtures();
     void importStopsAtAValueThatCannotBeConverted();
@@ -96,6 +100,27 @@ private:
     void addAsset(const QString &code)
     {
         db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values(?, ?, 0)", {code, QStringLiteral("资产") + code});
+    }
+    // A backup of 20000 assets, large enough for the restore to take a while, and the database
+    // in use holding one asset "OLD". Empty when the backup failed.
+    QString bigBackupAndOldRows()
+    {
+        const QString backup = m_dir.filePath("big.back");
+        {
+            Transaction tx(db());
+            for (int i = 0; i < 20000; ++i)
+                db().exec("insert into t_Assets(F_code, F_name, F_memo1, F_delFlag) values(?, ?, ?, 0)",
+                          {QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("new"), QString(200, 'x')});
+            tx.commit();
+        }
+        QString error;
+        if (!Backup::backupTo(db(), backup, &error)) {
+            qWarning("backup: %s", qPrintable(error));
+            return QString();
+        }
+        db().exec("delete from t_Assets");
+        db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('OLD', 'old', 0)");
+        return backup;
     }
     int logCount(const QString &prefix)
     {
@@ -157,20 +182,8 @@ void TestMaintenanceCli::restoreKilledAtAnyMomentLeavesAWorkingDatabase()
 {
     if (db().engine() != Engine::SQLite)
         QSKIP("PostgreSQL loads the backup in one transaction of the server");
-    // A backup of 20000 assets, large enough for the restore to take a while,
-    // and a database in use holding one asset "OLD".
-    const QString backup = m_dir.filePath("big.back");
-    {
-        Transaction tx(db());
-        for (int i = 0; i < 20000; ++i)
-            db().exec("insert into t_Assets(F_code, F_name, F_memo1, F_delFlag) values(?, ?, ?, 0)",
-                      {QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("new"), QString(200, 'x')});
-        tx.commit();
-    }
-    QString backupError;
-    QVERIFY2(Backup::backupTo(db(), backup, &backupError), qPrintable(backupError));
-    db().exec("delete from t_Assets");
-    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('OLD', 'old', 0)");
+    const QString backup = bigBackupAndOldRows();
+    QVERIFY(!backup.isEmpty());
     db().close();
 
     const QString live = m_t->spec().file;
@@ -214,6 +227,71 @@ void TestMaintenanceCli::restoreKilledAtAnyMomentLeavesAWorkingDatabase()
     QVERIFY(db().reopen(&error));
     QCOMPARE(db().scalar("select count(*) from t_Assets").toInt(), 20000);
     QVERIFY(!QFile::exists(RestoreService::keptName(live)));
+}
+
+void TestMaintenanceCli::backupIsNotWrittenOverAPipe()
+{
+    addAsset("A1");
+    const QString pipe = m_dir.filePath("pipe.back");
+    QFile::remove(pipe);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const CliRun r = run({"backup", "--to", pipe});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("数据备份失败！")) && r.err.contains(QStringLiteral("不是普通文件")),
+             qPrintable(r.err));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(logCount("备份数据"), 0);
+}
+
+// The restore hands the backup's rows from pg_restore to psql without a file between them: a
+// restore killed at any moment leaves nothing in the temporary folder, and the database holds the
+// old rows or the restored ones, never a part.
+void TestMaintenanceCli::killedServerRestoreLeavesNoCopyOfTheRows()
+{
+    if (db().engine() != Engine::PostgreSQL)
+        QSKIP("an SQLite restore copies the database file itself (see the test above)");
+    const QString backup = bigBackupAndOldRows();
+    QVERIFY(!backup.isEmpty());
+    QString error;
+    // Sessions on the database other than this test's: the killed restore's psql, until it has
+    // seen the end of its input and ended.
+    auto othersGone = [&] {
+        return db().scalar("select count(*) from pg_stat_activity where datname = current_database() and pid <> "
+                           "pg_backend_pid()")
+                   .toInt()
+            == 0;
+    };
+    QTemporaryDir tmp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    int sawOld = 0, sawNew = 0;
+    for (int delay : {100, 300, 600, 900, 1300, 2000}) {
+        db().close(); // not another workstation for the restore
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(cliPath(), target() + QStringList{"restore", "--from", backup});
+        QVERIFY(p.waitForStarted());
+        QThread::msleep(delay);
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        QVERIFY2(db().reopen(&error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(othersGone(), 60000);
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        const int n = db().scalar("select count(*) from t_Assets").toInt();
+        QVERIFY2(n == 1 || n == 20000, qPrintable(QStringLiteral("after %1 ms: %2 rows").arg(delay).arg(n)));
+        if (n == 1) {
+            ++sawOld;
+            QCOMPARE(db().scalar("select F_code from t_Assets").toString(), QStringLiteral("OLD"));
+        } else {
+            ++sawNew;
+            db().exec("delete from t_Assets");
+            db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('OLD', 'old', 0)");
+        }
+    }
+    QVERIFY(sawOld > 0);
+    qInfo("killed restores: %d left the old rows, %d the restored ones", sawOld, sawNew);
 }
 
 void TestMaintenanceCli::importFixtures_data()

@@ -8,6 +8,10 @@
 #include "core/AppPaths.h"
 #include "core/IniSettings.h"
 #include "db/Backup.h"
+#include "db/OperatorStore.h"
+#include "db/PasswordHash.h"
+#include "db/RestoreService.h"
+#include "ui/common/GridModel.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/TdmData.h"
@@ -25,12 +29,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace toreval;
 using namespace toreval::test;
@@ -45,8 +52,11 @@ private slots:
     void backupWindowShowsTheStoredSettings();
     void saveSettingsCreatesTheFolder();
     void twoBackupsOnOneDay();
-    void restoreNeedsTheCodeAndRestores();
+    void backupRefusesATargetThatIsNotAFile();
+    void restoreAsksForTheOperatorsPassword();
     void restoreRefusesAFileThatIsNotOurs();
+    void restoreAfterAListWasShown();
+    void restoreNamesTheOtherWorkstations();
     void folderPickerReturnsTheChosenFolder();
     void clearingTicksAndClears();
     void clearingFailureRollsBack();
@@ -75,6 +85,34 @@ private:
     }
     QString fixture(const QString &name) { return sourceDir() + "/tests/fixtures/import/" + name; }
     QString todayFile(const QString &folder) { return Backup::dailyFileName(folder, QDate::currentDate()); }
+    // An operator with a password and the given rights (codes of Limits).
+    void addOperator(const QString &name, const QString &password, const QStringList &rights)
+    {
+        db().exec("insert into OperList(F_Name, F_PassWord, F_Flag, F_deptFlag) values(?, ?, 0, 0)",
+                  {name, PasswordHash::hash(password)});
+        for (const QString &code : rights)
+            db().exec("insert into OperLimit(F_OperName, F_lmtName) select ?, F_name from Limits where F_code = ?",
+                      {name, code});
+    }
+    // A backup of the database as it is now, in the backup folder "bk".
+    QString savedBackup()
+    {
+        const QString folder = m_home->filePath("bk");
+        QDir().mkpath(folder);
+        const QString file = folder + "/saved.back";
+        QString error;
+        if (!Backup::backupTo(db(), file, &error))
+            qWarning("backup: %s", qPrintable(error));
+        return file;
+    }
+    // Restores from file through the window, logged in as admin with the password "adm-1".
+    void restoreThroughWindow(TFrmDataBack &frm, const QString &file)
+    {
+        m_prompts->answers = {"adm-1"};
+        m_files->answers = {file};
+        m_msg->answers = {AnswerYes, AnswerNo};
+        click(frm, "btnRestore");
+    }
 
     QTemporaryDir *m_home = nullptr;
     TestDatabase *m_t = nullptr;
@@ -101,6 +139,7 @@ void TestMaintenanceWindows::init()
     m_dm->setDatabase(m_t->take());
     LoginState::instance().reset();
     LoginState::instance().CurrentOperator = "admin";
+    db().exec("update OperList set F_PassWord = ? where F_Name = 'admin'", {PasswordHash::hash("adm-1")});
     TFrmDataBack::setQuitHandler([] { QFAIL("the program must not end in this test"); });
     TfrmExcelImport::setFileOpener([](const QString &) { return true; });
 }
@@ -192,28 +231,66 @@ void TestMaintenanceWindows::twoBackupsOnOneDay()
     QCOMPARE(count("select count(*) from LogRec where F_OperType like '备份数据%'"), 2);
 }
 
-void TestMaintenanceWindows::restoreNeedsTheCodeAndRestores()
+// Today's backup file is replaced by the new copy in one rename: a pipe (or a device) standing
+// under that name is refused, not replaced.
+void TestMaintenanceWindows::backupRefusesATargetThatIsNotAFile()
 {
     const QString folder = m_home->filePath("bk");
     QDir().mkpath(folder);
+    const QString file = todayFile(folder);
+    QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    TFrmDataBack frm;
+    child<QLineEdit>(frm, "edtBackPath")->setText(folder);
+    m_msg->answers = {AnswerYes /* replace */, AnswerNo /* compact */};
+    click(frm, "btnBackup");
+    QCOMPARE(m_msg->texts().size(), 2);
+    QVERIFY2(m_msg->texts().last().startsWith(QStringLiteral("数据备份失败！\n")), qPrintable(m_msg->texts().last()));
+    QVERIFY(m_msg->texts().last().contains(QStringLiteral("不是普通文件")));
+    QCOMPARE(m_msg->messages.last().kind, int(MsgError));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(count("select count(*) from LogRec where F_OperType like '备份数据%'"), 0);
+}
+
+// The restore asks for the password of the operator logged in (with the right of the window),
+// not a code shared by every copy of the program. A wrong one changes nothing.
+void TestMaintenanceWindows::restoreAsksForTheOperatorsPassword()
+{
     db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('A1', '电脑', 0)");
-    const QString file = folder + "/saved.back";
-    QString error;
-    QVERIFY2(Backup::backupTo(db(), file, &error), qPrintable(error));
+    const QString file = savedBackup();
+    const QString folder = QFileInfo(file).absolutePath();
     db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('B1', '打印机', 0)");
+    addOperator("clerk", "Mi-ma 1", {"503"});
+    addOperator("guest", "guest-pw", {"101"});
+    LoginState::instance().CurrentOperator = "clerk";
 
     TFrmDataBack frm;
     child<QLineEdit>(frm, "edtBackPath")->setText(folder);
-    // A wrong code.
-    m_prompts->answers = {"123456"};
-    click(frm, "btnRestore");
-    QCOMPARE(m_prompts->calls.last().caption, QStringLiteral("密码提示"));
-    QCOMPARE(m_prompts->calls.last().label, QStringLiteral("请输入恢复密码"));
-    QCOMPARE(m_msg->texts(), QStringList{"对不起,恢复密码错误，你没有恢复数据的权限！"});
+    {
+        TDlgRestoreCode prompt(&frm);
+        shot(prompt, "TDlgRestoreCode");
+    }
+    // The old fixed code, the administrator's and another operator's password, other letter
+    // case, a trailing blank, nothing.
+    for (const QString typed : {"582947", "adm-1", "guest-pw", "mi-ma 1", "Mi-ma 1 ", ""}) {
+        m_msg->clear();
+        m_prompts->answers = {typed};
+        m_files->answers = {file};
+        m_msg->answers = {AnswerYes, AnswerNo};
+        click(frm, "btnRestore");
+        QCOMPARE(m_prompts->calls.last().caption, QStringLiteral("密码提示"));
+        QCOMPARE(m_prompts->calls.last().label, QStringLiteral("请输入恢复密码"));
+        QCOMPARE(m_msg->texts(), QStringList{"对不起,恢复密码错误，你没有恢复数据的权限！"});
+        QCOMPARE(m_msg->messages.last().kind, int(MsgError));
+    }
     QVERIFY(m_files->calls.isEmpty());
-    // The right code, the file, Yes to the warning, No to the restart.
+    QCOMPARE(count("select count(*) from t_Assets"), 2);
+    QVERIFY(child<QPushButton>(frm, "btnRestore")->isEnabled());
+
+    // The operator's own password, the file, Yes to the warning, No to the restart.
     m_msg->clear();
-    m_prompts->answers = {TFrmDataBack::restoreCode()};
+    m_prompts->answers = {"Mi-ma 1"};
     m_files->answers = {file};
     m_msg->answers = {AnswerYes, AnswerNo};
     click(frm, "btnRestore");
@@ -227,10 +304,21 @@ void TestMaintenanceWindows::restoreNeedsTheCodeAndRestores()
     QCOMPARE(frm.windowTitle(), QStringLiteral("系统备份及恢复"));
     // No to the warning changes nothing.
     db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('C1', '桌子', 0)");
-    m_prompts->answers = {TFrmDataBack::restoreCode()};
+    m_prompts->answers = {"Mi-ma 1"};
     m_files->answers = {file};
     m_msg->answers = {AnswerNo};
     click(frm, "btnRestore");
+    QCOMPARE(count("select count(*) from t_Assets"), 2);
+
+    // An operator without the right is stopped before the question.
+    LoginState::instance().CurrentOperator = "guest";
+    m_msg->clear();
+    const qsizetype asked = m_prompts->calls.size();
+    m_prompts->answers = {"guest-pw"};
+    m_files->answers = {file};
+    click(frm, "btnRestore");
+    QCOMPARE(m_msg->texts(), QStringList{"您没有此项操作的权限！"});
+    QCOMPARE(m_prompts->calls.size(), asked);
     QCOMPARE(count("select count(*) from t_Assets"), 2);
 }
 
@@ -243,7 +331,7 @@ void TestMaintenanceWindows::restoreRefusesAFileThatIsNotOurs()
     f.write("这不是备份");
     f.close();
     TFrmDataBack frm;
-    m_prompts->answers = {TFrmDataBack::restoreCode()};
+    m_prompts->answers = {"adm-1"};
     m_files->answers = {file};
     m_msg->answers = {AnswerYes};
     click(frm, "btnRestore");
@@ -251,6 +339,79 @@ void TestMaintenanceWindows::restoreRefusesAFileThatIsNotOurs()
     QCOMPARE(m_msg->messages.last().kind, int(MsgError));
     QCOMPARE(count("select count(*) from t_Assets"), 1);
     QVERIFY(child<QPushButton>(frm, "btnRestore")->isEnabled());
+}
+
+// A list shown before keeps connections of its own (its count, the page read ahead): the
+// restore closes them first, and the list reads the restored rows on them afterwards.
+void TestMaintenanceWindows::restoreAfterAListWasShown()
+{
+    {
+        Transaction tx(db());
+        for (int i = 0; i < 700; ++i)
+            db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values(?, '资产', 0)",
+                      {QStringLiteral("L%1").arg(i, 4, 10, QChar('0'))});
+        tx.commit();
+    }
+    const QString file = savedBackup();
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('B1', '打印机', 0)");
+    GridModel list;
+    list.setTotalsInBackground(true);
+    QString error;
+    QVERIFY2(list.open(db(), "select F_ID, F_code from t_Assets", {}, &error), qPrintable(error));
+    QVERIFY(list.waitForTotals());
+    QCOMPARE(list.rowCount(), 701);
+    QTRY_VERIFY(list.cachedPages() >= 2); // the second page, read on the list's own connection
+    QVERIFY(Database::openConnectionsTo(Database::targetKey(db().spec()), &db()) >= 1);
+
+    TFrmDataBack frm;
+    restoreThroughWindow(frm, file);
+    QCOMPARE(m_msg->texts(), QStringList({"此操作将使上次备份以来的所有数据丢失，是否继续？", "数据恢复成功,重新启动当前程序吗？"}));
+    QCOMPARE(count("select count(*) from t_Assets"), 700);
+    QVERIFY(list.refresh(&error));
+    QVERIFY(list.waitForTotals());
+    QCOMPARE(list.rowCount(), 700);
+    QTRY_VERIFY(list.cachedPages() >= 2);
+    QCOMPARE(list.value(699, "F_code").toString(), QStringLiteral("L0699"));
+}
+
+// On a server, another workstation connected to the database is named, and the restore waits
+// until it has gone.
+void TestMaintenanceWindows::restoreNamesTheOtherWorkstations()
+{
+    if (db().engine() != Engine::PostgreSQL)
+        QSKIP("an SQLite file in use elsewhere cannot say by whom (see the restore of tst_restore)");
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('A1', '电脑', 0)");
+    const QString file = savedBackup();
+    db().exec("insert into t_Assets(F_code, F_name, F_delFlag) values('B1', '打印机', 0)");
+    // Another workstation: a session of another program, open and idle.
+    ConnectionSpec otherSpec = m_t->spec();
+    otherSpec.setOption("application_name", "workstation-2");
+    QProcess other;
+    other.start(RestoreService::pgProgram("psql"), {"-X", "-q", "-d", otherSpec.conninfo()});
+    QVERIFY(other.waitForStarted());
+    QTRY_COMPARE(count("select count(*) from pg_stat_activity where application_name = 'workstation-2'"), 1);
+
+    TFrmDataBack frm;
+    restoreThroughWindow(frm, file);
+    QCOMPARE(m_msg->texts().size(), 3);
+    QCOMPARE(m_msg->texts().at(1), QStringLiteral("数据库正在被使用！请确定已关闭其它使用该数据库程序！"));
+    const QString failed = m_msg->texts().at(2);
+    QVERIFY2(failed.startsWith(QStringLiteral("恢复失败！\n以下工作站正在使用该数据库")), qPrintable(failed));
+    QVERIFY2(failed.contains(QStringLiteral("127.0.0.1")) && failed.contains(QStringLiteral("程序 workstation-2"))
+                 && failed.contains(QStringLiteral("用户 ") + otherSpec.user),
+             qPrintable(failed));
+    QCOMPARE(count("select count(*) from t_Assets"), 2);
+    {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), failed, QMessageBox::Ok, &frm);
+        shot(box, "restore-in-use");
+    }
+
+    other.closeWriteChannel(); // the workstation leaves
+    QVERIFY(other.waitForFinished());
+    m_msg->clear();
+    restoreThroughWindow(frm, file);
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("数据恢复成功,重新启动当前程序吗？"));
+    QCOMPARE(count("select count(*) from t_Assets"), 1);
 }
 
 void TestMaintenanceWindows::folderPickerReturnsTheChosenFolder()

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "core/OwnThreadPool.h"
 #include "db/DbError.h"
+#include "db/ExclusiveUse.h"
 #include "db/GridReader.h"
 
 #include <QBrush>
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -105,6 +107,8 @@ GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 GridModel::~GridModel()
 {
     cancelTotals();
+    if (m_releaser)
+        ExclusiveUse::removeReleaser(m_releaser);
     if (m_fetchThread) {
         // The reader's connection is closed on its own thread.
         QMetaObject::invokeMethod(m_fetchContext, [db = m_fetchDb]() { db->reset(); }, Qt::BlockingQueuedConnection);
@@ -136,6 +140,17 @@ void GridModel::fetchAhead(int index) const
         self->m_fetchContext->moveToThread(m_fetchThread.get());
         self->m_fetchDb = std::make_shared<std::unique_ptr<Database>>();
         self->m_fetchThread->start();
+        // A restore or a compaction has the database to itself: the reader's connection is
+        // closed (on its own thread) and opened again for the next page after it.
+        self->m_releaser = ExclusiveUse::addReleaser([context = m_fetchContext, db = m_fetchDb](const QString &key) {
+            QMetaObject::invokeMethod(
+                context,
+                [db, key]() {
+                    if (*db && Database::targetKey((*db)->spec()) == key)
+                        db->reset();
+                },
+                Qt::QueuedConnection);
+        });
     }
     self->m_fetching.insert(index);
     const quint64 generation = m_pageGeneration;
@@ -179,6 +194,14 @@ void GridModel::pageArrived(int index, quint64 generation, bool ok, const QVecto
     qsizetype count = rows.size();
     if (ok) {
         storePage(index, rows);
+    } else if (wanted && m_db && ExclusiveUse::inForce(Database::targetKey(m_db->spec()))) {
+        // The database is being restored or compacted: asked again once that is over.
+        m_wanted.insert(index);
+        QTimer::singleShot(200, this, [this, index, generation]() {
+            if (generation == m_pageGeneration && m_wanted.contains(index) && !m_pages.contains(index))
+                fetchAhead(index);
+        });
+        return;
     } else if (wanted) {
         // The view waits for it: read here, once, so that a failure is reported.
         const Page *p = page(index);
@@ -469,6 +492,11 @@ void GridModel::totalsArrived(quint64 generation, bool ok, qint64 count, const Q
 {
     if (generation != m_generation || !m_totalsPending || !m_db)
         return; // the count of a statement the grid no longer shows
+    if (!ok && ExclusiveUse::inForce(Database::targetKey(m_db->spec()))) {
+        // Stopped by a restore or a compaction that has the database now: counted after it.
+        QTimer::singleShot(200, this, [this, generation, count, sums]() { totalsArrived(generation, false, count, sums); });
+        return;
+    }
     m_totalsPending = false;
     m_task.reset();
     qint64 n = count;

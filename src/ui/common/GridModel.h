@@ -210,6 +210,7 @@ private:
     std::unique_ptr<QThread> m_fetchThread;
     QObject *m_fetchContext = nullptr; // lives on m_fetchThread
     std::shared_ptr<std::unique_ptr<Database>> m_fetchDb; // used on m_fetchThread only
+    int m_releaser = 0; // closes m_fetchDb for a restore or a compaction (ExclusiveUse)
     mutable QSet<int> m_fetching;
     mutable QSet<int> m_wanted; // pages the view waits for (their neighbours follow them)
     quint64 m_pageGeneration = 0;

@@ -139,7 +139,8 @@ QString TDlgRestoreCode::Ask(QWidget *parent)
     TDlgRestoreCode dlg(parent);
     if (TextPromptService::instance().run(&dlg) != QDialog::Accepted)
         return QString();
-    return dlg.m_edit->text();
+    const QString typed = dlg.m_edit->text();
+    return typed.isNull() ? QStringLiteral("") : typed; // an empty password is not a cancel
 }
 
 } // namespace toreval

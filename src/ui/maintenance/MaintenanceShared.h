@@ -1,7 +1,7 @@
 #pragma once
 // What the maintenance windows share: the question that destroys data (its
 // default button is No, so Enter never destroys), the backup into the backup
-// folder with its questions, and the code prompt of the restore.
+// folder with its questions, and the password prompt of the restore.
 #include <QDialog>
 #include <QString>
 
@@ -34,14 +34,15 @@ QString StoredBackupFolder();
 // returns true when the backup was written.
 bool BackupIntoFolder(const QString &folder, bool askCompact, QWidget *parent = nullptr);
 
-// The restore code prompt ("密码提示", "请输入恢复密码"), answered through the
-// text prompt service (its field is "edtCurValue", its button "OKBtn").
+// The restore's password prompt ("密码提示", "请输入恢复密码": the password of the
+// operator logged in), answered through the text prompt service (its field is
+// "edtCurValue", its button "OKBtn").
 class TDlgRestoreCode : public QDialog
 {
     Q_OBJECT
 public:
     explicit TDlgRestoreCode(QWidget *parent = nullptr);
-    // The typed code; a null string when cancelled.
+    // The typed password; a null string when cancelled.
     static QString Ask(QWidget *parent);
 
 private:

@@ -5,7 +5,10 @@
 #include "MaintenanceShared.h"
 #include "TDlgSelectPath.h"
 
+#include "db/OperatorStore.h"
+#include "db/PasswordHash.h"
 #include "db/RestoreService.h"
+#include "ui/common/CommandRights.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
@@ -141,15 +144,29 @@ void TFrmDataBack::btnBackupClick()
     BackupIntoFolder(m_edtBackPath->text(), true, this);
 }
 
+bool TFrmDataBack::askOperatorPassword()
+{
+    const QString typed = TDlgRestoreCode::Ask(this);
+    if (typed.isNull())
+        return false;
+    std::optional<OperatorStore::Credentials> found;
+    if (!callStore("TFrmDataBack", tr("打开操作失败，请检查数据连接... "), [&found](Database &db) {
+            found = OperatorStore(db).credentials(LoginState::instance().CurrentOperator, true);
+        }))
+        return false;
+    // The same check as the login's: exact, nothing trimmed.
+    if (!found || !PasswordHash::verify(found->passwordHash, typed)) {
+        ShowMess(tr("对不起,恢复密码错误，你没有恢复数据的权限！"), MsgError);
+        return false;
+    }
+    return true;
+}
+
 void TFrmDataBack::btnRestoreClick()
 {
-    const QString code = TDlgRestoreCode::Ask(this);
-    if (code.isNull())
+    // The operator logged in, who holds the right of this window, confirms with the password.
+    if (!CommandRights::require(503) || !askOperatorPassword())
         return;
-    if (code != restoreCode()) {
-        ShowMess(tr("对不起,恢复密码错误，你没有恢复数据的权限！"), MsgError);
-        return;
-    }
     Database *db = dmData ? dmData->database() : nullptr;
     if (!db)
         return;

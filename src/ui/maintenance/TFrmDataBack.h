@@ -24,9 +24,6 @@ public:
     // Tests replace it.
     static void setQuitHandler(std::function<void()> handler);
 
-    // The restore code.
-    static QString restoreCode() { return QStringLiteral("582947"); }
-
 public slots:
     void btnSelectPathClick();
     void btnOKClick();      // "确定": save the two settings
@@ -34,6 +31,10 @@ public slots:
     void btnRestoreClick(); // "恢复"
 
 private:
+    // Asks for the password of the operator logged in; true when it was typed right (a wrong
+    // one has been told).
+    bool askOperatorPassword();
+
     QLineEdit *m_edtBackPath;
     QButtonGroup *m_mode;
     QPushButton *m_btnRestore;
