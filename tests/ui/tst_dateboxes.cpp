@@ -114,10 +114,9 @@ void TestDateBoxes::everyDateBoxKeepsTheTypedDate()
     std::unique_ptr<QWidget> w = make();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    // Date ranges enabled by a tick box are enabled first.
+    // Date boxes enabled by a tick box are enabled first.
     for (QCheckBox *box : w->findChildren<QCheckBox *>())
-        if (box->objectName().startsWith(QLatin1String("CheckBox")) && !box->isChecked())
-            box->setChecked(true);
+        box->setChecked(true);
     const QList<QDateEdit *> dateBoxes = w->findChildren<QDateEdit *>();
     QCOMPARE(dateBoxes.size(), boxes);
     // A different date for every box, none of them today's.
