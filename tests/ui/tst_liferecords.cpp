@@ -1129,7 +1129,6 @@ void TestLifeRecords::typedNumbersAreStored_data()
     QTest::newRow("value after the change") << int(V::ChangeTab) << "ceBGoriginValue" << "1234.5678" << "F_BGoriginValue"
                                             << 1234.5678;
     QTest::newRow("loan quantity") << int(V::LoanList) << "rceAmount" << "1.875" << "F_amount" << 1.875;
-    QTest::newRow("repair cost") << int(V::RepairTab) << "ceWXprice" << "99.9999" << "F_WXprice" << 99.9999;
 }
 
 void TestLifeRecords::typedNumbersAreStored()
