@@ -1357,6 +1357,8 @@ void TestLifeRecords::partOfACodeIsChosenInThePicker()
         auto *grid = dlg->findChild<DataGrid *>("DBGridEh1");
         for (int r = 0; r < grid->rowCount(); ++r)
             listed << grid->value(r, "F_code").toString();
+        if (!shotFolder().isEmpty())
+            dlg->grab().save(shotFolder() + "/picker-typed-code.png");
         QTest::keyClick(search, Qt::Key_Down);
         QTest::keyClick(search, Qt::Key_Return);
         if (dlg->isVisible())

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <functional>
 #include <QLabel>
@@ -196,6 +197,17 @@ void TDLGassetXZ::RefreshGrid()
         filter.categoryPath = data.likecode;
     const BoundStatement st = AssetStore::listStatement(filter);
     dm->OpenQuery(st.sql, st.values, DBGridEh1);
+}
+
+void TDLGassetXZ::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A code handed over from the editor is continued where it ends (the dialog would select it).
+    if (!edtCode->text().isEmpty())
+        QTimer::singleShot(0, edtCode, [this] {
+            edtCode->deselect();
+            edtCode->end(false);
+        });
 }
 
 bool TDLGassetXZ::eventFilter(QObject *watched, QEvent *event)

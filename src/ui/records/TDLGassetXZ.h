@@ -39,6 +39,7 @@ public slots:
 protected:
     // Up, Down, Page Up and Page Down in a search box move through the grid.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateImages();
