@@ -1,7 +1,9 @@
 // The accessory and document editors: the derived total, an accessory with every field
 // empty, the required document name, the file chooser and "打开", continuous add, modify
 // with the navigator, a record changed meanwhile by another workstation, the commands of the
-// register's tabs that open them.
+// register's tabs that open them; stored numbers kept on a modification, negative amounts
+// refused, a typed document date stored as typed.
+#include "KeyTyping.h"
 #include "RecordsTestFixture.h"
 
 #include "ui/app/CommandSetup.h"
@@ -61,6 +63,9 @@ private slots:
     void recordDeletedElsewhereIsNotWrittenAgain();
     void tabCommandsOpenTheEditors();
     void thePageFollowsATypedSearch();
+    void accessoryNumbersKeptAndNegativesRefused_data();
+    void accessoryNumbersKeptAndNegativesRefused();
+    void typedDocumentDateIsStored();
     void screenshots();
 
 private:
@@ -267,6 +272,64 @@ void TestAttachments::chosenFileFillsLocationAndNameAndOpens()
     ctl<QPushButton>(&w, "BitBtn1")->click();
     QCOMPARE(m_env->messages(),
              QStringList{"2|无法打开文档：系统中没有可以打开此类文件（PDF 文档）的程序。"});
+}
+
+void TestAttachments::accessoryNumbersKeptAndNegativesRefused_data()
+{
+    QTest::addColumn<QString>("box");      // the number the clerk types, none when empty
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");  // empty: saved
+    QTest::addColumn<QVariantList>("stored"); // price, quantity, total afterwards
+    // Stored: more decimals than the editor takes, a total that is not price x quantity.
+    const QVariantList asStored{1.23456, 2.5, 3.0};
+    QTest::newRow("untouched numbers kept") << "" << "" << "" << asStored;
+    QTest::newRow("negative quantity") << "rceAmount" << "-1" << "0|“数量”不能为负数，请重新输入！" << asStored;
+    QTest::newRow("negative price") << "cePrice" << "-2" << "0|“单价”不能为负数，请重新输入！" << asStored;
+    QTest::newRow("negative total") << "ceTotalPrice" << "-3" << "0|“应收金额”不能为负数，请重新输入！" << asStored;
+    // A changed quantity gives a total of the stored price x quantity: 1.23456 x 4.
+    QTest::newRow("quantity changed") << "rceAmount" << "4" << "" << QVariantList{1.23456, 4.0, 4.93824};
+}
+
+void TestAttachments::accessoryNumbersKeptAndNegativesRefused()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QVariantList, stored);
+    m_env->db().exec("insert into T_SetREC(F_mainID, F_name, F_price, F_amount, F_totalprice) values(?, '内存', 1.23456, 2.5, 3)",
+                     {m_asset});
+    m_main->ReopenRecordQuery(1);
+    TfrmSETrecEdit w;
+    w.PrepareEditor(TfrmSETrecEdit::ModifyMode);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ctl<QPlainTextEdit>(&w, "memo1")->setPlainText("改过");
+    if (!box.isEmpty()) {
+        QVERIFY(enterControl(ctl<NumberEdit>(&w, qPrintable(box))));
+        typeKeys(ctl<NumberEdit>(&w, qPrintable(box)), typed + "\t");
+    }
+    save(&w);
+    QCOMPARE(m_env->messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(w.result(), message.isEmpty() ? int(QDialog::Accepted) : 0);
+    QSqlQuery q = m_env->db().exec("select F_price, F_amount, F_totalprice, F_memo1 from T_SetREC");
+    QVERIFY(q.next());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(q.value(i).toDouble(), stored[i].toDouble());
+    QCOMPARE(q.value(3).toString(), message.isEmpty() ? QStringLiteral("改过") : QString());
+}
+
+void TestAttachments::typedDocumentDateIsStored()
+{
+    TfrmFileRecEdit w;
+    w.PrepareEditor(TfrmFileRecEdit::NewMode);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ctl<QLineEdit>(&w, "edtFileName")->setText("保修卡");
+    ctl<QCheckBox>(&w, "CheckBox1")->setChecked(false);
+    QVERIFY(typeDate(ctl<QDateEdit>(&w, "dtpFileDate"), "2023-07-21"));
+    save(&w);
+    QVERIFY2(m_env->msg->messages.isEmpty(), qPrintable(m_env->messages().join("; ")));
+    QCOMPARE(RecordsEnv::dateText(m_env->db().scalar("select F_fileDate from T_FileREC")), QStringLiteral("2023-07-21"));
 }
 
 void TestAttachments::addOneAccessoryAndOneDocument()

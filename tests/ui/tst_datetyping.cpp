@@ -1,4 +1,5 @@
 // Typing whole dates into the date boxes with real key presses.
+#include "KeyTyping.h"
 #include "TestSupport.h"
 
 #include "ui/common/DateTyping.h"
@@ -14,30 +15,14 @@
 using namespace toreval;
 
 namespace {
-// Gives the box the keyboard focus the way Tab does and lets the selection settle.
 void enter(QWidget *box)
 {
-    QApplication::setActiveWindow(box->window());
-    box->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(box->hasFocus());
-    QCoreApplication::processEvents();
+    QVERIFY(toreval::test::enterControl(box));
 }
 
-// Types the text; "\t" is the Tab key, "\n" Enter, "\b" Backspace, "\x1b" Esc.
 void type(QWidget *box, const QString &keys)
 {
-    for (const QChar c : keys) {
-        if (c == QLatin1Char('\t'))
-            QTest::keyClick(box, Qt::Key_Tab);
-        else if (c == QLatin1Char('\n'))
-            QTest::keyClick(box, Qt::Key_Return);
-        else if (c == QLatin1Char('\b'))
-            QTest::keyClick(box, Qt::Key_Backspace);
-        else if (c == QChar(0x1b))
-            QTest::keyClick(box, Qt::Key_Escape);
-        else
-            QTest::keyClick(box, c.toLatin1());
-    }
+    toreval::test::typeKeys(box, keys);
 }
 } // namespace
 

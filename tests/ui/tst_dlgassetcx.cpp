@@ -2,6 +2,7 @@
 // "全    部" under each department scope, text criteria with their begins/contains rules, picked
 // category paths, date ranges with their own ticks, the custom captions, the keys, and the
 // register's list and reports following what the dialog returned.
+#include "KeyTyping.h"
 #include "UsersTestFixture.h"
 
 #include "db/AssetStore.h"
@@ -30,6 +31,8 @@ private slots:
     void textCriteria_data();
     void textCriteria();
     void dateRanges();
+    void typedDatesSearch_data();
+    void typedDatesSearch();
     void customCaptions();
     void keys();
 
@@ -164,6 +167,31 @@ void TestDlgAssetCx::dateRanges()
     from->setTicked(false);
     QCOMPARE(AssetStore::listStatement(dlg.filter()).sql,
              QStringLiteral("select * from t_Assets where (1=1) and F_delFlag = 0 "));
+}
+
+void TestDlgAssetCx::typedDatesSearch_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("codes");
+    // Built: A-1 2024-03-05, A-2 2024-04-01, XA-1 none.
+    QTest::newRow("the first day") << "2024-03-05" << "2024-03-05" << QStringList{"A-1"};
+    QTest::newRow("the day after") << "2024-03-06" << "2024-04-01" << QStringList{"A-2"};
+    QTest::newRow("a year before") << "2023-03-05" << "2024-03-04" << QStringList{};
+}
+
+void TestDlgAssetCx::typedDatesSearch()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, codes);
+    TDlgAssetCx dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.findChild<QCheckBox *>("CheckBox1")->setChecked(true);
+    QVERIFY(typeDate(dlg.findChild<TickedDate *>("dtpfromDate")->dateEdit(), from));
+    QVERIFY(typeDate(dlg.findChild<TickedDate *>("dtptoDate")->dateEdit(), to));
+    QCOMPARE(this->codes(dlg.filter()), codes);
 }
 
 void TestDlgAssetCx::customCaptions()

@@ -1,14 +1,21 @@
-// Keys of the windows: access keys of tool buttons, Esc on an edited asset card.
+// Keys of the windows: access keys of tool buttons, Esc on an edited asset card, Enter from
+// dated check boxes and date boxes, Ctrl+A and Ctrl+E from the query box of the record lists.
 #include "RecordsTestFixture.h"
 
 #include "ui/common/AccessKeys.h"
 #include "ui/app/CommandSetup.h"
+#include "ui/records/RecordEditor.h"
+#include "ui/records/RecordListWindow.h"
 #include "ui/records/TfrmAssetEdit.h"
 #include "ui/reference/TFrmTreeCodeMan.h"
+#include "ui/statistics/TDlgAssetCx.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace toreval;
@@ -26,6 +33,10 @@ private slots:
     void toolButtonsAnswerTheirAccessKeys();
     void escOnAnUntouchedCardCloses();
     void escOnAnEditedCardAsksFirst();
+    void enterMovesOnFromDatedBoxes_data();
+    void enterMovesOnFromDatedBoxes();
+    void ctrlAAndCtrlEFromTheQueryBoxOfARecordList_data();
+    void ctrlAAndCtrlEFromTheQueryBoxOfARecordList();
 
 private:
     void openCard(int mode);
@@ -143,6 +154,131 @@ void TestKeys::escOnAnEditedCardAsksFirst()
     QVERIFY(!m_card->isVisible());
     QCOMPARE(m_card->result(), int(QDialog::Rejected));
     QCOMPARE(m_env->count("select count(*) from t_Assets where F_name = 'typed'"), 0);
+}
+
+namespace {
+// A control by its name, "holder/control" for one inside a composite control.
+QWidget *control(QWidget *w, const QString &path)
+{
+    QWidget *c = w->findChild<QWidget *>(path.section('/', 0, 0));
+    if (c && path.contains('/'))
+        c = c->findChild<QWidget *>(path.section('/', 1));
+    return c;
+}
+} // namespace
+
+void TestKeys::enterMovesOnFromDatedBoxes_data()
+{
+    QTest::addColumn<int>("window"); // 0 asset card, 1 loan editor, 2 advanced search
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("steps"); // where each Enter puts the focus
+    QTest::newRow("build date of the card") << 0 << "dtpBuildDate/chkDate"
+                                            << QStringList{"dtpBuildDate/dateEdit", "edtFactory"};
+    QTest::newRow("date box of the card") << 0 << "dtpBegDate/dateEdit" << QStringList{"cbbMethod"};
+    QTest::newRow("loan dates") << 1 << "dtpJYdate"
+                                << QStringList{"dtpNHdate/chkDate", "dtpNHdate/dateEdit", "rceAmount"};
+    QTest::newRow("range box of the advanced search") << 2 << "CheckBox1" << QStringList{"CheckBox2"};
+}
+
+void TestKeys::enterMovesOnFromDatedBoxes()
+{
+    QFETCH(int, window);
+    QFETCH(QString, start);
+    QFETCH(QStringList, steps);
+    std::unique_ptr<QWidget> w;
+    if (window == 0) {
+        auto card = std::make_unique<TfrmAssetEdit>();
+        card->PrepareEditor(TfrmAssetEdit::NewMode);
+        w = std::move(card);
+    } else if (window == 1) {
+        auto loan = std::make_unique<TfrmAssetJYedit>(nullptr, RecordEditor::Reopen());
+        loan->prepare(0);
+        w = std::move(loan);
+    } else {
+        w = std::make_unique<TDlgAssetCx>();
+    }
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    // Enter changes no tick and no date on its way.
+    auto state = [&w] {
+        QStringList s;
+        for (QCheckBox *c : w->findChildren<QCheckBox *>())
+            s << c->objectName() + (c->isChecked() ? "+" : "-");
+        for (QDateEdit *d : w->findChildren<QDateEdit *>())
+            s << d->date().toString(Qt::ISODate);
+        return s;
+    };
+    const QStringList before = state();
+    QWidget *first = control(w.get(), start);
+    QVERIFY2(first, qPrintable(start));
+    first->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    for (const QString &step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QWidget *want = control(w.get(), step);
+        QVERIFY2(want, qPrintable(step));
+        QCOMPARE(QApplication::focusWidget(), want);
+    }
+    QCOMPARE(state(), before);
+}
+
+void TestKeys::ctrlAAndCtrlEFromTheQueryBoxOfARecordList_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("changes") << int(RecordKind::Changes) << "资产变更记录";
+    QTest::newRow("repairs") << int(RecordKind::Repairs) << "资产维修记录";
+    QTest::newRow("loans") << int(RecordKind::Loans) << "资产借用记录";
+}
+
+void TestKeys::ctrlAAndCtrlEFromTheQueryBoxOfARecordList()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, caption);
+    TFrmMain::setToday(QDate(2024, 5, 17));
+    const int asset = m_env->addAsset("ZC-1", "一号");
+    const LifeRecordDef &def = LifeRecordDef::of(RecordKind(kind));
+    m_env->db().exec("insert into " + def.table + "(F_mainID, F_ZCcode, F_ZCname, " + def.dateColumn +
+                         (kind == int(RecordKind::Loans) ? ", F_flag) values(?, 'ZC-1', '一号', '2024-05-02', 0)"
+                                                         : ") values(?, 'ZC-1', '一号', '2024-05-02')"),
+                     {asset});
+    std::unique_ptr<RecordListWindow> list;
+    if (kind == int(RecordKind::Changes))
+        list = std::make_unique<TfrmAssetBGman>();
+    else if (kind == int(RecordKind::Repairs))
+        list = std::make_unique<TfrmAssetWXman>();
+    else
+        list = std::make_unique<TfrmAssetJYman>();
+    QCOMPARE(list->grid()->rowCount(), 1);
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    QVERIFY(QTest::qWaitForWindowActive(list.get()));
+    auto *query = list->findChild<QLineEdit *>("Edit1");
+    query->setText("x");
+    query->setFocus();
+    QTRY_VERIFY(query->hasFocus());
+    QString opened;
+    auto closeEditor = [this, &opened] {
+        QTimer::singleShot(0, this, [&opened] {
+            if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened = dlg->windowTitle();
+                dlg->reject();
+            }
+        });
+    };
+    closeEditor();
+    QTest::keyClick(query, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(opened, caption + " - 新增");
+    QVERIFY(query->selectedText().isEmpty());
+    opened.clear();
+    QApplication::setActiveWindow(list.get());
+    query->setFocus();
+    QTRY_VERIFY(query->hasFocus());
+    closeEditor();
+    QTest::keyClick(query, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(opened, caption + " - 修改");
+    QCOMPARE(query->text(), QStringLiteral("x"));
 }
 
 QTEST_MAIN(TestKeys)

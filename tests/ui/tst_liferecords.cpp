@@ -2,7 +2,10 @@
 // return, included returned loans, overdue loans), the edit windows (continuous add, the asset
 // a record needs, applying a change, the asset's national code from the tab, quantities), the
 // return windows, a record changed meanwhile, the department scope, rights, the operation log
-// and the order of a voucher's text objects.
+// and the order of a voucher's text objects; dates and numbers typed into the editors stored as
+// typed, stored numbers and before-values kept on a modification, implausible values questioned,
+// the asset taken from a code typed into the code box.
+#include "KeyTyping.h"
 #include "RecordsTestFixture.h"
 
 #include "db/LifeRecordStore.h"
@@ -32,6 +35,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace toreval;
 using namespace toreval::test;
@@ -63,9 +67,33 @@ private slots:
     void voucherTextsKeepTheirOrder();
     void commandsOpenTheWindows();
     void rightClickOnTheListGrids();
+    void typedDatesAreStored_data();
+    void typedDatesAreStored();
+    void typedNumbersAreStored_data();
+    void typedNumbersAreStored();
+    void modifyingKeepsStoredNumbers_data();
+    void modifyingKeepsStoredNumbers();
+    void modifyingFromTheTabKeepsTheBeforeValues_data();
+    void modifyingFromTheTabKeepsTheBeforeValues();
+    void implausibleValuesAreQuestioned_data();
+    void implausibleValuesAreQuestioned();
+    void assetTypedIntoTheCodeBox_data();
+    void assetTypedIntoTheCodeBox();
+    void partOfACodeIsChosenInThePicker();
     void screenshots();
 
 private:
+    // An editor of the variant over its source: a new list window of the record's kind, or the
+    // record tab of the asset ZC-1 in a new register. The source lives until the next call.
+    std::unique_ptr<RecordEditor> editorFor(int variant);
+    static RecordKind kindOf(int variant);
+    // A record of the asset ZC-1 dated 2024-05-02 with further columns; returns its F_ID.
+    int addRecord(RecordKind kind, const QVariantMap &extra);
+    int lastId(RecordKind kind) { return m_env->count("select max(F_ID) from " + LifeRecordDef::of(kind).table); }
+    // Sets a control by name ("box" or "holder/box"): numbers, dates (a dated box is ticked),
+    // texts and memos.
+    void setControl(QWidget *w, const QString &name, const QString &value);
+    std::unique_ptr<RecordListWindow> m_list;
     int addChange(int mainId, const QString &date, const QVariantMap &extra = {});
     int addLoan(int mainId, const QString &date, int flag = 0, const QString &planned = QStringLiteral("1900-08-14"));
     QStringList ids(DataGrid *g) const;
@@ -96,6 +124,7 @@ void TestLifeRecords::init()
 
 void TestLifeRecords::cleanup()
 {
+    m_list.reset();
     AssetReportHook::install(nullptr);
     RecordTabs::setCommandHandler(nullptr);
     delete m_env;
@@ -932,6 +961,433 @@ void TestLifeRecords::screenshots()
     main->resize(1280, 800);
     main->grab().save(dir + "/main-loans.png");
     shotMenu(main->recordGrid(7), "main-loans");
+}
+
+RecordKind TestLifeRecords::kindOf(int variant)
+{
+    return variant <= RecordEditor::ChangeTab   ? RecordKind::Changes
+           : variant <= RecordEditor::RepairTab ? RecordKind::Repairs
+                                                : RecordKind::Loans;
+}
+
+std::unique_ptr<RecordEditor> TestLifeRecords::editorFor(int variant)
+{
+    using V = RecordEditor;
+    const RecordKind kind = kindOf(variant);
+    const bool tab = variant == V::ChangeTab || variant == V::RepairTab || variant == V::LoanTab || variant == V::ReturnTab;
+    DataGrid *source = nullptr;
+    RecordEditor::Reopen reopen;
+    m_list.reset();
+    if (tab) {
+        TFrmMain *main = m_env->makeMain();
+        main->assetGrid()->locate("F_ID", m_a);
+        const int t = int(kind);
+        main->showTab(t);
+        source = main->recordGrid(t);
+        reopen = [main, t](int) { main->ReopenRecordQuery(t); };
+    } else {
+        if (kind == RecordKind::Changes)
+            m_list = std::make_unique<TfrmAssetBGman>();
+        else if (kind == RecordKind::Repairs)
+            m_list = std::make_unique<TfrmAssetWXman>();
+        else
+            m_list = std::make_unique<TfrmAssetJYman>();
+        source = m_list->grid();
+        RecordListWindow *list = m_list.get();
+        reopen = [list](int id) { list->reopen(id); };
+    }
+    switch (variant) {
+    case V::ChangeList:
+        return std::make_unique<TfrmAssetBGedit>(source, reopen);
+    case V::ChangeTab:
+        return std::make_unique<TfrmAssetBGedit1>(source, reopen);
+    case V::RepairList:
+        return std::make_unique<TfrmAssetWXedit>(source, reopen);
+    case V::RepairTab:
+        return std::make_unique<TfrmAssetWXedit1>(source, reopen);
+    case V::LoanList:
+        return std::make_unique<TfrmAssetJYedit>(source, reopen);
+    case V::LoanTab:
+        return std::make_unique<TfrmAssetJYedit1>(source, reopen);
+    case V::ReturnList:
+        return std::make_unique<TfrmAssetGHedit>(source, reopen);
+    default:
+        return std::make_unique<TfrmAssetGHedit1>(source, reopen);
+    }
+}
+
+int TestLifeRecords::addRecord(RecordKind kind, const QVariantMap &extra)
+{
+    const LifeRecordDef &def = LifeRecordDef::of(kind);
+    QStringList cols{"F_mainID", "F_ZCcode", "F_ZCname", def.dateColumn};
+    QVariantList values{m_a, "ZC-1", "联想电脑", "2024-05-02"};
+    if (kind == RecordKind::Loans) {
+        cols << "F_flag" << "F_OperFlag";
+        values << 0 << 1;
+    }
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+        cols << it.key();
+        values << it.value();
+    }
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i)
+        marks << "?";
+    m_env->db().exec("insert into " + def.table + "(" + cols.join(',') + ") values(" + marks.join(',') + ")", values);
+    return lastId(kind);
+}
+
+void TestLifeRecords::setControl(QWidget *w, const QString &name, const QString &value)
+{
+    QWidget *c = w->findChild<QWidget *>(name.section('/', 0, 0));
+    if (c && name.contains('/'))
+        c = c->findChild<QWidget *>(name.section('/', 1));
+    QVERIFY2(c, qPrintable(name));
+    if (auto *n = qobject_cast<NumberEdit *>(c))
+        n->setValue(value.toDouble());
+    else if (auto *d = qobject_cast<QDateEdit *>(c))
+        d->setDate(QDate::fromString(value, Qt::ISODate));
+    else if (auto *cd = qobject_cast<CheckedDateEdit *>(c)) {
+        cd->setDate(QDate::fromString(value, Qt::ISODate));
+        cd->setChecked(true);
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(c))
+        m->setPlainText(value);
+    else if (auto *e = qobject_cast<QLineEdit *>(c))
+        e->setText(value);
+    else
+        QFAIL(qPrintable("no way to set " + name));
+}
+
+void TestLifeRecords::typedDatesAreStored_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QStringList>("typed");  // box=date, typed in this order
+    QTest::addColumn<QStringList>("stored"); // column=date
+    using V = RecordEditor;
+    const QStringList change{"dtpBGdate=2023-07-21"};
+    const QStringList repair{"dtpSendDate=2020-01-01", "dtpWXdate=2023-07-21"};
+    const QStringList loan{"dtpJYdate=2023-07-21", "dtpNHdate=2023-08-01"};
+    QTest::newRow("change from list") << int(V::ChangeList) << change << QStringList{"F_BGdate=2023-07-21"};
+    QTest::newRow("change from tab") << int(V::ChangeTab) << QStringList{"dtpBGdate=2020-01-01"}
+                                     << QStringList{"F_BGdate=2020-01-01"};
+    QTest::newRow("repair from list") << int(V::RepairList) << repair
+                                      << QStringList{"F_SendDate=2020-01-01", "F_WXdate=2023-07-21"};
+    QTest::newRow("repair from tab") << int(V::RepairTab) << repair
+                                     << QStringList{"F_SendDate=2020-01-01", "F_WXdate=2023-07-21"};
+    QTest::newRow("loan from list") << int(V::LoanList) << loan << QStringList{"F_JYdate=2023-07-21", "F_NHdate=2023-08-01"};
+    QTest::newRow("loan from tab") << int(V::LoanTab) << loan << QStringList{"F_JYdate=2023-07-21", "F_NHdate=2023-08-01"};
+    QTest::newRow("return from list") << int(V::ReturnList) << QStringList{"dtpGHdate=2023-07-21"}
+                                      << QStringList{"F_GHdate=2023-07-21"};
+    QTest::newRow("return from tab") << int(V::ReturnTab) << QStringList{"dtpGHdate=2020-01-01"}
+                                     << QStringList{"F_GHdate=2020-01-01"};
+}
+
+void TestLifeRecords::typedDatesAreStored()
+{
+    QFETCH(int, variant);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, stored);
+    const bool returning = variant == RecordEditor::ReturnList || variant == RecordEditor::ReturnTab;
+    if (returning)
+        addRecord(RecordKind::Loans, {{"F_amount", 1}});
+    std::unique_ptr<RecordEditor> e = editorFor(variant);
+    e->prepare(0);
+    if (!e->fromTab() && !returning)
+        e->pickAsset("ZC-1");
+    if (auto *amount = e->findChild<NumberEdit *>("rceAmount"))
+        amount->setValue(1);
+    if (auto *handler = e->findChild<QComboBox *>("cbbEmpname1"))
+        handler->setEditText("张三");
+    if (auto *more = e->findChild<QCheckBox *>("CheckBox1"))
+        more->setChecked(false);
+    e->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+    for (const QString &t : typed) {
+        auto *w = e->findChild<QWidget *>(t.section('=', 0, 0));
+        QVERIFY2(w, qPrintable(t));
+        auto *box = qobject_cast<QDateEdit *>(w) ? qobject_cast<QDateEdit *>(w) : w->findChild<QDateEdit *>();
+        QVERIFY(typeDate(box, t.section('=', 1)));
+    }
+    e->Button1Click();
+    QVERIFY2(m_env->messages().isEmpty(), qPrintable(m_env->messages().join(';')));
+    QCOMPARE(e->result(), int(QDialog::Accepted));
+    const QSqlRecord row = LifeRecordStore(m_env->db()).load(e->kind(), lastId(e->kind()));
+    for (const QString &s : stored)
+        QCOMPARE(RecordsEnv::dateText(row.value(s.section('=', 0, 0))), s.section('=', 1));
+}
+
+void TestLifeRecords::typedNumbersAreStored_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<double>("stored");
+    using V = RecordEditor;
+    QTest::newRow("quantity after the change") << int(V::ChangeList) << "rceBGamount" << "2.375" << "F_BGamount" << 2.375;
+    QTest::newRow("quantity before the change") << int(V::ChangeList) << "rceAmount" << "3.125" << "F_amount" << 3.125;
+    QTest::newRow("quantity from the tab") << int(V::ChangeTab) << "rceBGamount" << "4.0625" << "F_BGamount" << 4.0625;
+    QTest::newRow("value after the change") << int(V::ChangeTab) << "ceBGoriginValue" << "1234.5678" << "F_BGoriginValue"
+                                            << 1234.5678;
+    QTest::newRow("loan quantity") << int(V::LoanList) << "rceAmount" << "1.875" << "F_amount" << 1.875;
+}
+
+void TestLifeRecords::typedNumbersAreStored()
+{
+    QFETCH(int, variant);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    QFETCH(double, stored);
+    std::unique_ptr<RecordEditor> e = editorFor(variant);
+    e->prepare(0);
+    if (!e->fromTab())
+        e->pickAsset("ZC-1");
+    e->findChild<QCheckBox *>("CheckBox1")->setChecked(false);
+    e->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+    auto *edit = e->findChild<NumberEdit *>(box);
+    QVERIFY(enterControl(edit));
+    typeKeys(edit, typed + "\t");
+    e->Button1Click();
+    QVERIFY2(m_env->messages().isEmpty(), qPrintable(m_env->messages().join(';')));
+    const QSqlRecord row = LifeRecordStore(m_env->db()).load(e->kind(), lastId(e->kind()));
+    QCOMPARE(row.value(column).toDouble(), stored);
+}
+
+void TestLifeRecords::modifyingKeepsStoredNumbers_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QVariantMap>("record");
+    QTest::addColumn<QString>("edited"); // the control whose text the clerk changes
+    using V = RecordEditor;
+    // More decimals than the editors take, and values the editors question when typed: a
+    // negative cost, a loan of more than the asset's quantity of 2.
+    QTest::newRow("change") << int(V::ChangeList)
+                            << QVariantMap{{"F_OriginValue", 1234.56789}, {"F_amount", 2.375},
+                                           {"F_BGoriginValue", 99.123456}, {"F_BGamount", 1.23456}}
+                            << "BGmem";
+    QTest::newRow("change from the tab") << int(V::ChangeTab)
+                                         << QVariantMap{{"F_BGoriginValue", 99.123456}, {"F_BGamount", 1.23456}}
+                                         << "BGmem";
+    QTest::newRow("repair") << int(V::RepairList) << QVariantMap{{"F_WXprice", -12.345678}} << "Memo1";
+    QTest::newRow("loan") << int(V::LoanList) << QVariantMap{{"F_amount", 2.125}} << "edtJYname";
+    QTest::newRow("loan from the tab") << int(V::LoanTab) << QVariantMap{{"F_amount", 2.125}} << "edtJYname";
+}
+
+void TestLifeRecords::modifyingKeepsStoredNumbers()
+{
+    QFETCH(int, variant);
+    QFETCH(QVariantMap, record);
+    QFETCH(QString, edited);
+    const int id = addRecord(kindOf(variant), record);
+    std::unique_ptr<RecordEditor> e = editorFor(variant);
+    e->prepare(1);
+    setControl(e.get(), edited, "改过");
+    e->Button1Click();
+    QVERIFY2(m_env->messages().isEmpty(), qPrintable(m_env->messages().join(';')));
+    QCOMPARE(e->result(), int(QDialog::Accepted));
+    const QSqlRecord row = LifeRecordStore(m_env->db()).load(e->kind(), id);
+    for (auto it = record.cbegin(); it != record.cend(); ++it)
+        QCOMPARE(row.value(it.key()).toDouble(), it.value().toDouble());
+}
+
+void TestLifeRecords::modifyingFromTheTabKeepsTheBeforeValues_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QVariantMap>("before"); // the asset as it was when the record was saved
+    using V = RecordEditor;
+    const QVariantMap situation{{"F_useState", "在用"}, {"F_user", "张三"}, {"F_useDept", "财务科"},
+                                {"F_GBcode", "GB-77"}, {"F_spec", "T480"}};
+    QVariantMap change = situation;
+    change.insert({{"F_Address", "三楼"}, {"F_OriginValue", 1000.12345}, {"F_amount", 2}});
+    QVariantMap repair = situation;
+    repair.insert("F_PZmem", "i5 8G");
+    QTest::newRow("change") << int(V::ChangeTab) << change;
+    QTest::newRow("repair") << int(V::RepairTab) << repair;
+    QTest::newRow("loan") << int(V::LoanTab) << repair;
+}
+
+void TestLifeRecords::modifyingFromTheTabKeepsTheBeforeValues()
+{
+    QFETCH(int, variant);
+    QFETCH(QVariantMap, before);
+    const RecordKind kind = kindOf(variant);
+    const int id = addRecord(kind, before);
+    // The asset has moved on since.
+    m_env->db().exec("update t_Assets set F_useState = '闲置', F_user = '李四', F_useDept = '设备科', F_GBcode = 'GB-88', "
+                     "F_spec = 'T490', F_Address = '五楼', F_OriginValue = 2000, F_amount = 3, F_memo1 = 'i7 16G' "
+                     "where F_ID = ?",
+                     {m_a});
+    std::unique_ptr<RecordEditor> e = editorFor(variant);
+    e->prepare(1);
+    setControl(e.get(), kind == RecordKind::Loans ? "edtJYname" : "Memo1", "改过");
+    e->Button1Click();
+    QVERIFY2(m_env->messages().isEmpty(), qPrintable(m_env->messages().join(';')));
+    const QSqlRecord row = LifeRecordStore(m_env->db()).load(kind, id);
+    QCOMPARE(row.value(kind == RecordKind::Loans ? "F_JYname" : "F_memo1").toString(), QStringLiteral("改过"));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::Double || it.value().typeId() == QMetaType::Int)
+            QCOMPARE(row.value(it.key()).toDouble(), it.value().toDouble());
+        else
+            QCOMPARE(row.value(it.key()).toString(), it.value().toString());
+    }
+    QCOMPARE(row.value("F_mainID").toInt(), m_a);
+}
+
+void TestLifeRecords::implausibleValuesAreQuestioned_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QStringList>("set"); // control=value
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("saved");
+    using V = RecordEditor;
+    // The asset ZC-1 holds a quantity of 2.
+    const QString more = "1|借用数量 %1 大于该资产的数量 2，确定要保存吗？";
+    QTest::newRow("loan of more than held, kept open") << int(V::LoanList) << QStringList{"rceAmount=3"} << int(AnswerNo)
+                                                       << more.arg(3) << false;
+    QTest::newRow("loan of more than held, confirmed") << int(V::LoanList) << QStringList{"rceAmount=3"}
+                                                       << int(AnswerYes) << more.arg(3) << true;
+    QTest::newRow("loan from the tab of more than held") << int(V::LoanTab) << QStringList{"rceAmount=2.5"}
+                                                         << int(AnswerNo) << more.arg(2.5) << false;
+    QTest::newRow("loan of all it holds") << int(V::LoanList) << QStringList{"rceAmount=2"} << int(AnswerNo) << QString()
+                                          << true;
+    QTest::newRow("planned return before the loan")
+        << int(V::LoanList) << QStringList{"rceAmount=1", "dtpJYdate=2024-05-10", "dtpNHdate=2024-05-09"} << int(AnswerYes)
+        << "0|拟还日期不能早于借入日期，请重新输入！" << false;
+    QTest::newRow("planned return on the loan day")
+        << int(V::LoanList) << QStringList{"rceAmount=1", "dtpJYdate=2024-05-10", "dtpNHdate=2024-05-10"} << int(AnswerYes)
+        << QString() << true;
+    QTest::newRow("negative repair cost") << int(V::RepairList) << QStringList{"ceWXprice=-5"} << int(AnswerYes)
+                                          << "0|“维修费用”不能为负数，请重新输入！" << false;
+    QTest::newRow("negative quantity after the change") << int(V::ChangeTab) << QStringList{"rceBGamount=-1"}
+                                                        << int(AnswerYes) << "0|“数量”不能为负数，请重新输入！" << false;
+    QTest::newRow("date before the empty date") << int(V::ChangeList) << QStringList{"dtpBGdate=1900-01-01"}
+                                                << int(AnswerYes) << "0|日期不能早于 1901-08-14，请重新输入！" << false;
+}
+
+void TestLifeRecords::implausibleValuesAreQuestioned()
+{
+    QFETCH(int, variant);
+    QFETCH(QStringList, set);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    QFETCH(bool, saved);
+    std::unique_ptr<RecordEditor> e = editorFor(variant);
+    e->prepare(0);
+    if (!e->fromTab())
+        e->pickAsset("ZC-1");
+    e->findChild<QCheckBox *>("CheckBox1")->setChecked(false);
+    for (const QString &s : set)
+        setControl(e.get(), s.section('=', 0, 0), s.section('=', 1));
+    m_env->msg->answers = {answer};
+    e->Button1Click();
+    QCOMPARE(m_env->messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_env->count("select count(*) from " + LifeRecordDef::of(e->kind()).table), saved ? 1 : 0);
+    QCOMPARE(e->result(), saved ? int(QDialog::Accepted) : 0);
+}
+
+void TestLifeRecords::assetTypedIntoTheCodeBox_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("next"); // the field Enter moves to once the asset is taken
+    QTest::newRow("change") << int(RecordEditor::ChangeList) << "edtZCname";
+    QTest::newRow("repair") << int(RecordEditor::RepairList) << "dtpSendDate";
+    QTest::newRow("loan") << int(RecordEditor::LoanList) << "edtZCname";
+}
+
+void TestLifeRecords::assetTypedIntoTheCodeBox()
+{
+    QFETCH(int, variant);
+    QFETCH(QString, next);
+    std::unique_ptr<RecordEditor> e = editorFor(variant);
+    e->prepare(0);
+    e->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+    auto *code = e->findChild<QLineEdit *>("edtZCcode");
+    QVERIFY(enterControl(code));
+    // The whole code and Enter: the asset's fields are filled and Enter goes on past the picker
+    // button.
+    typeKeys(code, "zc-1\n");
+    QCOMPARE(e->mainId(), m_a);
+    QCOMPARE(e->findChild<QLineEdit *>("edtZCname")->text(), QStringLiteral("联想电脑"));
+    QCOMPARE(code->text(), QStringLiteral("ZC-1"));
+    QCOMPARE(QApplication::focusWidget(), e->findChild<QWidget *>(next));
+    // A code typed over it and left with Tab names the other asset; Tab reaches the picker button.
+    QVERIFY(enterControl(code));
+    typeKeys(code, QString(4, QChar('\b')) + "ZC-2\t");
+    QCOMPARE(e->mainId(), m_b);
+    QCOMPARE(e->findChild<QLineEdit *>("edtZCname")->text(), QStringLiteral("打印机"));
+    auto *pickerButton = e->findChild<QToolButton *>("SpeedButton2");
+    QCOMPARE(QApplication::focusWidget(), pickerButton);
+    // Enter on the picker button opens the picker; its OK takes the first listed asset.
+    QString opened;
+    QTimer::singleShot(0, this, [&opened] {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened = dlg->windowTitle();
+            dlg->accept();
+        }
+    });
+    QTest::keyClick(pickerButton, Qt::Key_Return);
+    QCOMPARE(opened, QStringLiteral("固定资产选择"));
+    QCOMPARE(e->mainId(), m_a);
+    QCOMPARE(code->text(), QStringLiteral("ZC-1"));
+}
+
+void TestLifeRecords::partOfACodeIsChosenInThePicker()
+{
+    std::unique_ptr<RecordEditor> e = editorFor(RecordEditor::ChangeList);
+    e->prepare(0);
+    e->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+    auto *code = e->findChild<QLineEdit *>("edtZCcode");
+    QVERIFY(enterControl(code));
+    // "ZC" names no asset: the picker lists the assets in use whose code begins with it; Down
+    // in its code box moves to the second, Enter takes it.
+    QStringList listed;
+    QString searched;
+    bool searchFocused = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        auto *search = dlg->findChild<QLineEdit *>("edtCode");
+        searched = search->text();
+        searchFocused = dlg->focusWidget() == search;
+        auto *grid = dlg->findChild<DataGrid *>("DBGridEh1");
+        for (int r = 0; r < grid->rowCount(); ++r)
+            listed << grid->value(r, "F_code").toString();
+        if (!shotFolder().isEmpty())
+            dlg->grab().save(shotFolder() + "/picker-typed-code.png");
+        QTest::keyClick(search, Qt::Key_Down);
+        QTest::keyClick(search, Qt::Key_Return);
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    typeKeys(code, "ZC\n");
+    QCOMPARE(searched, QStringLiteral("ZC"));
+    QVERIFY(searchFocused);
+    QCOMPARE(listed, QStringList({"ZC-1", "ZC-2"}));
+    QCOMPARE(e->mainId(), m_b);
+    QCOMPARE(code->text(), QStringLiteral("ZC-2"));
+    // Cancelled: the typed text stays in the code box for correcting, no asset is taken.
+    e->prepare(0);
+    QVERIFY(enterControl(code));
+    QTimer::singleShot(0, this, [] {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            QTest::keyClick(dlg->findChild<QLineEdit *>("edtCode"), Qt::Key_Escape);
+            if (dlg->isVisible())
+                dlg->reject();
+        }
+    });
+    typeKeys(code, "Q\n");
+    QCOMPARE(code->text(), QStringLiteral("Q"));
+    QCOMPARE(e->mainId(), -1);
+    QCOMPARE(e->focusWidget(), static_cast<QWidget *>(code));
+    // Saving with a code of no asset is refused.
+    e->findChild<QLineEdit *>("edtZCname")->setText("手写");
+    e->Button1Click();
+    QCOMPARE(m_env->messages(), QStringList({"0|请先选择记录所属的资产！"}));
 }
 
 QTEST_MAIN(TestLifeRecords)

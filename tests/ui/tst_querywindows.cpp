@@ -12,6 +12,7 @@
 //   4 QA-04  报废电脑   \\办公\电脑        设备科 scrapped
 //   5 (no code) 扫描仪  \\办公\电脑配件    财务部
 //   6 (no code) 扫描仪  \\办公\电脑配件    财务部   (two register rows share the empty code)
+#include "KeyTyping.h"
 #include "UsersTestFixture.h"
 
 #include "core/Depreciation.h"
@@ -51,6 +52,8 @@ private slots:
     void loanBoxesSelectSomething();
     void accessoriesAndDocuments();
     void periodTextOfThePrintouts();
+    void typedDatesSelectTheRecords_data();
+    void typedDatesSelectTheRecords();
     void detailFilters_data();
     void detailFilters();
     void detailJoinListsEachAssetOnce();
@@ -200,6 +203,54 @@ void TestQueryWindows::navigationKeysWorkFromAFilterBox()
         QCOMPARE(w.grid()->currentRow(), step.row);
     }
     QVERIFY(code->hasFocus());
+}
+
+void TestQueryWindows::typedDatesSelectTheRecords_data()
+{
+    QTest::addColumn<int>("window"); // 0 repairs, 1 changes, 2 loans, 3 documents
+    QTest::addColumn<QStringList>("typed"); // picker=date; a typed date ticks its picker
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("repairs sent from") << 0 << QStringList{"dtpFromDate=2024-05-10"} << QStringList{"QB-02", "XQA-03"};
+    QTest::newRow("repairs sent until") << 0 << QStringList{"dtpToDate=2024-05-09"} << QStringList{"QA-01"};
+    QTest::newRow("repaired between") << 0 << QStringList{"dtpfromDate1=2024-05-20", "dtptoDate1=2024-06-01"}
+                                      << QStringList{"QB-02"};
+    QTest::newRow("changed from") << 1 << QStringList{"dtpFromDate=2024-05-03"} << QStringList{"QB-02"};
+    QTest::newRow("borrowed until") << 2 << QStringList{"dtpToDate=2024-05-01"} << QStringList{"QA-01"};
+    QTest::newRow("returned from") << 2 << QStringList{"dtpfromDate1=2024-05-19"} << QStringList{"QB-02"};
+    QTest::newRow("documents of April") << 3 << QStringList{"dtpFromDate=2024-04-01", "dtpToDate=2024-04-30"}
+                                        << QStringList{"QB-02"};
+}
+
+void TestQueryWindows::typedDatesSelectTheRecords()
+{
+    QFETCH(int, window);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, codes);
+    std::unique_ptr<TfrmQueryFrame> w;
+    const char *code = "F_code";
+    if (window == 0)
+        w = std::make_unique<TfrmAssetWXcxtj>();
+    else if (window == 1)
+        w = std::make_unique<TfrmAssetBGcxtj>();
+    else if (window == 2)
+        w = std::make_unique<TfrmAssetJYcxtj>();
+    else
+        w = std::make_unique<TfrmAssetWDdetailTJ>();
+    if (window == 1 || window == 2)
+        code = "F_ZCcode";
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    for (const QString &t : typed) {
+        auto *picker = w->findChild<TickedDate *>(t.section('=', 0, 0));
+        QVERIFY2(picker && !picker->isTicked(), qPrintable(t));
+        QVERIFY(typeDate(picker->dateEdit(), t.section('=', 1)));
+        QVERIFY2(picker->isTicked(), qPrintable(t));
+    }
+    w->tbQueryClick();
+    QStringList listed;
+    for (int r = 0; w->grid()->isOpen() && r < w->grid()->rowCount(); ++r)
+        listed << w->grid()->value(r, QLatin1String(code)).toString();
+    QCOMPARE(listed, codes);
 }
 
 void TestQueryWindows::repairFilters_data()

@@ -45,12 +45,18 @@ void NumberEdit::setDecimals(int decimals)
 
 void NumberEdit::setValue(double value)
 {
+    m_set = std::isfinite(value) ? value : 0;
     const double r = rounded(value);
     const bool changed = r != m_value;
     m_value = r;
     showValue();
     if (changed)
         emit valueChanged(m_value);
+}
+
+double NumberEdit::exactValue() const
+{
+    return rounded(m_set) == m_value ? m_set : m_value;
 }
 
 void NumberEdit::setDisplayFormat(const QString &format)

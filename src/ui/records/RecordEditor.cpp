@@ -6,9 +6,11 @@
 #include "RecordListWindow.h"
 #include "TDLGassetXZ.h"
 #include "core/AssetSummary.h"
+#include "core/EmptyDate.h"
 #include "core/DisplayFormat.h"
 #include "db/DbError.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DateTyping.h"
 #include "ui/common/DeptBox.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
@@ -26,6 +28,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -108,9 +111,36 @@ RecordEditor::RecordEditor(Variant variant, DataGrid *source, Reopen reopen, QWi
     setObjectName(QLatin1String(names[variant]));
     build();
     new EnterKeyNavigator(this);
+    // Enter in the code box takes the typed code before the focus moves on.
+    if (Field *code = field(QStringLiteral("F_ZCcode")))
+        code->widget->installEventFilter(this);
     auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     connect(save, &QShortcut::activated, this, &RecordEditor::Button1Click);
     ApplyImeName(this);
+}
+
+bool RecordEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    const Field *code = field(QStringLiteral("F_ZCcode"));
+    if (!code || watched != code->widget || m_picking)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            if (!takeTypedCode(true))
+                return true; // nothing taken: the typed text stays for correcting
+            if (text(QStringLiteral("F_ZCcode")).isEmpty())
+                return false; // Enter goes on to the picker button
+            // The asset is taken: Enter goes on past the picker button.
+            SpeedButton2->setFocus(Qt::TabFocusReason);
+            focusNextPrevChild(true);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut &&
+               static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        takeTypedCode(false);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 RecordKind RecordEditor::kind() const
@@ -165,6 +195,8 @@ QWidget *RecordEditor::addField(const QString &label, const char *name, const QS
         auto *d = new QDateEdit(this);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
+        d->setMinimumDate(QDate(1900, 1, 1));
+        EnableDateTyping(d);
         w = d;
         break;
     }
@@ -178,16 +210,20 @@ QWidget *RecordEditor::addField(const QString &label, const char *name, const QS
             n->setDecimals(4);
             n->setDisplayFormat(QStringLiteral("￥,0.00##"));
         } else {
-            n->setDecimals(2);
-            n->setDisplayFormat(QStringLiteral("0.##"));
+            // Quantities take as many decimals as the asset card's.
+            n->setDecimals(4);
+            n->setDisplayFormat(QStringLiteral("0.####"));
         }
         w = n;
         break;
     }
     }
     w->setObjectName(QLatin1String(name));
-    if (!column.isEmpty())
-        m_fields.append({column, w, type, trimmed});
+    if (!column.isEmpty()) {
+        QString caption = label;
+        caption.remove(QLatin1Char(' ')).remove(QChar(0xFF1A)); // "数    量：" -> "数量"
+        m_fields.append({column, w, type, trimmed, caption});
+    }
     if (wide && m_col != 0) {
         ++m_row;
         m_col = 0;
@@ -239,7 +275,7 @@ void RecordEditor::build()
         SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
         SpeedButton2->setText(QStringLiteral("..."));
         SpeedButton2->setToolTip(tr("选择资产"));
-        SpeedButton2->setFocusPolicy(Qt::NoFocus);
+        SpeedButton2->setFocusPolicy(Qt::StrongFocus); // reached by Tab, pressed by Enter or Space
         auto *box = new QHBoxLayout;
         box->setSpacing(2);
         const int idx = m_form->indexOf(code);
@@ -250,7 +286,10 @@ void RecordEditor::build()
         box->addWidget(SpeedButton2);
         m_form->addLayout(box, r, c);
         connect(SpeedButton2, &QToolButton::clicked, this, [this] {
-            pickAsset(TDLGassetXZ::PickAsset(this, text(QStringLiteral("F_ZCcode"))));
+            m_picking = true;
+            const QString code = TDLGassetXZ::PickAsset(this, text(QStringLiteral("F_ZCcode")));
+            m_picking = false;
+            pickAsset(code);
         });
     };
     auto cyan = [](QWidget *w) { w->setStyleSheet(QStringLiteral("background-color: #c0ffff;")); };
@@ -449,7 +488,8 @@ QVariant RecordEditor::fieldValue(const Field &f) const
     }
     case Money:
     case Number:
-        return static_cast<NumberEdit *>(f.widget)->value();
+        // A value the field shows as it was loaded or picked is written as it is stored.
+        return static_cast<NumberEdit *>(f.widget)->exactValue();
     }
     return QVariant();
 }
@@ -564,9 +604,14 @@ void RecordEditor::LoadRecord(bool fromCurrent)
         m_mainId = m_loaded.value(QStringLiteral("F_mainID")).isNull() ? -1
                                                                        : m_loaded.value(QStringLiteral("F_mainID")).toInt();
     }
+    m_assetCode = m_loaded.value(QStringLiteral("F_ZCcode")).toString().trimmed();
     const bool loadFields = fromCurrent && hasRow && (!isReturn() || m_modify);
-    for (const Field &f : std::as_const(m_fields))
+    m_loadedValues.clear();
+    for (const Field &f : std::as_const(m_fields)) {
         setFieldValue(f, loadFields ? m_loaded.value(f.column) : QVariant());
+        if (loadFields)
+            m_loadedValues.insert(f.column, fieldValue(f));
+    }
     if (CheckBox2)
         CheckBox2->setChecked(false);
     fillSummary();
@@ -591,25 +636,59 @@ void RecordEditor::navigate(int step)
     }
 }
 
-void RecordEditor::pickAsset(const QString &code)
+QSqlRecord RecordEditor::lookupAsset(const QString &code) const
 {
-    const QString c = code.trimmed();
-    if (c.isEmpty())
-        return;
     TdmData *dm = TdmData::instance();
-    if (!dm || !dm->database())
-        return;
-    QSqlRecord asset;
+    if (code.isEmpty() || !dm || !dm->database())
+        return QSqlRecord();
     try {
-        asset = LifeRecordStore(*dm->database()).assetByCode(c, operatorScope());
+        return LifeRecordStore(*dm->database()).assetByCode(code, operatorScope());
     } catch (const DbError &e) {
         qWarning("asset lookup: %s", qPrintable(e.text()));
     }
-    // A code that matches no asset empties the asset's fields.
+    return QSqlRecord();
+}
+
+void RecordEditor::fillAsset(const QSqlRecord &asset)
+{
+    // No asset empties the asset's fields.
     m_mainId = asset.isEmpty() ? 0 : asset.value(QStringLiteral("F_mainID")).toInt();
+    m_assetCode = asset.value(QStringLiteral("F_code")).toString().trimmed();
     for (const auto &[from, to] : assetColumns(kind(), false))
         if (Field *f = field(to))
             setFieldValue(*f, asset.isEmpty() ? QVariant() : asset.value(from));
+}
+
+bool RecordEditor::pickAsset(const QString &code)
+{
+    const QString c = code.trimmed();
+    TdmData *dm = TdmData::instance();
+    if (c.isEmpty() || !dm || !dm->database())
+        return false;
+    const QSqlRecord asset = lookupAsset(c);
+    fillAsset(asset);
+    return !asset.isEmpty();
+}
+
+bool RecordEditor::takeTypedCode(bool offerPicker)
+{
+    const QString typed = text(QStringLiteral("F_ZCcode"));
+    if (typed.isEmpty() || (m_mainId > 0 && typed.compare(m_assetCode, Qt::CaseInsensitive) == 0))
+        return true;
+    const QSqlRecord asset = lookupAsset(typed);
+    if (!asset.isEmpty()) {
+        fillAsset(asset);
+        return true;
+    }
+    if (!offerPicker)
+        return false;
+    // Part of a code: the picker lists the assets whose code begins with it.
+    m_picking = true;
+    const QString chosen = TDLGassetXZ::PickAsset(this, typed, typed);
+    m_picking = false;
+    if (chosen.trimmed().compare(typed, Qt::CaseInsensitive) == 0)
+        return false; // cancelled: the typed text stays for correcting
+    return pickAsset(chosen);
 }
 
 bool RecordEditor::checkRight() const
@@ -634,10 +713,12 @@ bool RecordEditor::validate()
             field(QStringLiteral("F_EmpName1"))->widget->setFocus();
             return false;
         }
-        return true;
+        return plausibleValues();
     }
     if (fromTab())
-        return true;
+        return plausibleValues();
+    // A code typed without Enter names its asset too.
+    takeTypedCode(false);
     if (text(QStringLiteral("F_ZCname")).isEmpty()) {
         ShowMess(tr("当前资产名称不能为空！"), MsgInformation);
         field(QStringLiteral("F_ZCname"))->widget->setFocus();
@@ -654,6 +735,86 @@ bool RecordEditor::validate()
         field(QStringLiteral("F_amount"))->widget->setFocus();
         return false;
     }
+    return plausibleValues();
+}
+
+// Values that are almost certainly typing mistakes, refused or asked about as the asset card
+// does: a negative amount, a date before the register's empty date (it would show as empty), a
+// planned return before the loan date, a loan of more than the asset holds. A value kept as it
+// was loaded is the stored one: it is not questioned again.
+bool RecordEditor::plausibleValues()
+{
+    auto unchanged = [this](const Field &f) {
+        const auto it = m_loadedValues.constFind(f.column);
+        return it != m_loadedValues.constEnd() && it.value() == fieldValue(f);
+    };
+    auto dateOf = [](const Field &f) {
+        if (f.type == OptionalDate)
+            return static_cast<CheckedDateEdit *>(f.widget)->checkedDate();
+        return static_cast<QDateEdit *>(f.widget)->date();
+    };
+    auto focusDate = [](const Field &f) {
+        if (f.type == OptionalDate)
+            static_cast<CheckedDateEdit *>(f.widget)->dateEdit()->setFocus();
+        else
+            f.widget->setFocus();
+    };
+    for (const Field &f : std::as_const(m_fields)) {
+        if (unchanged(f))
+            continue;
+        if ((f.type == Money || f.type == Number) && fieldValue(f).toDouble() < 0) {
+            ShowMess(tr("“%1”不能为负数，请重新输入！").arg(f.caption), MsgInformation);
+            f.widget->setFocus();
+            return false;
+        }
+        if ((f.type == Date || f.type == OptionalDate) && dateOf(f).isValid() && isShownEmpty(dateOf(f))) {
+            ShowMess(tr("日期不能早于 1901-08-14，请重新输入！"), MsgInformation);
+            focusDate(f);
+            return false;
+        }
+    }
+    if (kind() != RecordKind::Loans || isReturn())
+        return true;
+    const Field *lent = field(QStringLiteral("F_JYdate"));
+    const Field *planned = field(QStringLiteral("F_NHdate"));
+    const QDate plannedDate = dateOf(*planned);
+    if (plannedDate.isValid() && plannedDate < dateOf(*lent) && !(unchanged(*lent) && unchanged(*planned))) {
+        ShowMess(tr("拟还日期不能早于借入日期，请重新输入！"), MsgInformation);
+        focusDate(*planned);
+        return false;
+    }
+    const Field *amount = field(QStringLiteral("F_amount"));
+    if (unchanged(*amount))
+        return true;
+    // The asset the record is saved for: the register's current one for a new record from the tab.
+    int mainId = m_mainId;
+    if (fromTab() && !m_modify) {
+        TFrmMain *main = TFrmMain::instance();
+        DataGrid *assets = main ? main->assetGrid() : nullptr;
+        mainId = assets && assets->isOpen() && assets->currentRow() >= 0
+                     ? assets->currentValue(QStringLiteral("F_mainID")).toInt()
+                     : 0;
+    }
+    TdmData *dm = TdmData::instance();
+    QSqlRecord asset;
+    if (mainId > 0 && dm && dm->database()) {
+        try {
+            asset = LifeRecordStore(*dm->database()).assetById(mainId);
+        } catch (const DbError &e) {
+            qWarning("asset lookup: %s", qPrintable(e.text()));
+        }
+    }
+    if (asset.isEmpty())
+        return true; // the save says that the asset is missing
+    const double held = asset.value(QStringLiteral("F_amount")).toDouble();
+    const double wanted = fieldValue(*amount).toDouble();
+    if (wanted > held &&
+        ShowMess(tr("借用数量 %1 大于该资产的数量 %2，确定要保存吗？")
+                     .arg(formatNumber(wanted, QStringLiteral("0.####")), formatNumber(held, QStringLiteral("0.####"))),
+                 MsgQuestion) != AnswerYes) {
+        amount->widget->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -667,7 +828,11 @@ RecordFields RecordEditor::recordFields() const
         fields.append({QStringLiteral("F_flag"), 1});
         return fields;
     }
-    if (fromTab()) {
+    if (fromTab() && m_modify) {
+        // The asset's identity and its values before the change stay as they were when the
+        // record was first saved: only the record's own fields are written.
+        fields.append({QStringLiteral("F_mainID"), m_mainId});
+    } else if (fromTab()) {
         // The asset's identity and situation: the register's current asset, as it is now.
         TFrmMain *main = TFrmMain::instance();
         DataGrid *assets = main ? main->assetGrid() : nullptr;

@@ -9,6 +9,7 @@
 #include "db/LifeRecordStore.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QSqlRecord>
 
 #include <functional>
@@ -45,8 +46,13 @@ public:
     void prepare(int mode);
     void SetEditMode(bool modify);
     void LoadRecord(bool fromCurrent);
-    // The asset lookup after the picker returned a code (list windows).
-    void pickAsset(const QString &code);
+    // The asset lookup after the picker returned a code (list windows): the asset with the code
+    // becomes the record's asset; a code of no asset empties the asset's fields. True when found.
+    bool pickAsset(const QString &code);
+    // The code typed into the code box: an asset with exactly that code becomes the record's
+    // asset; otherwise, with offerPicker, the picker opens on the assets whose code begins with
+    // the text. True when the box is empty or names the record's asset afterwards.
+    bool takeTypedCode(bool offerPicker);
     int mainId() const { return m_mainId; }
     bool modifyMode() const { return m_modify; }
     // The voucher's text objects in the order they are set.
@@ -60,6 +66,7 @@ public slots:
 
 protected:
     RecordEditor(Variant variant, DataGrid *source, Reopen reopen, QWidget *parent);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum FieldType { Text, ReadOnlyText, Combo, Memo, Date, OptionalDate, Money, Number };
@@ -69,6 +76,7 @@ private:
         QWidget *widget;
         FieldType type;
         bool trimmed;
+        QString caption; // the label without blanks and colon, for messages
     };
     QWidget *addField(const QString &label, const char *name, const QString &column, FieldType type,
                       bool trimmed = true, const QString &codeType = QString(), bool wide = false);
@@ -78,6 +86,9 @@ private:
     QString text(const QString &column) const;
     void build();
     bool validate();
+    bool plausibleValues();
+    QSqlRecord lookupAsset(const QString &code) const;
+    void fillAsset(const QSqlRecord &asset);
     RecordFields recordFields() const;
     void fillSummary();
     bool checkRight() const;
@@ -103,7 +114,10 @@ private:
     bool m_modify = false;
     int m_mainId = -1;
     int m_recordId = 0;
+    QString m_assetCode; // the code of the asset m_mainId names, as loaded or picked
+    bool m_picking = false;
     QSqlRecord m_loaded;
+    QHash<QString, QVariant> m_loadedValues; // the fields' values right after loading a record
 };
 
 #define TOREVAL_RECORD_EDITOR(Name, V)                                                                                 \

@@ -13,6 +13,7 @@
 #include "ui/common/Placement.h"
 #include "ui/common/PubUnit.h"
 #include "ui/common/TdmData.h"
+#include "ui/common/WindowKeys.h"
 #include "ui/records/AssetReportHook.h"
 #include "ui/register/TFrmMain.h"
 #include "ui/users/EnterKeyNavigator.h"
@@ -213,6 +214,9 @@ RecordListWindow::RecordListWindow(RecordKind kind, const Texts &texts, const QL
             tbEditClick();
     });
     new EnterKeyNavigator(this);
+    // Ctrl+A (新增) and Ctrl+E (修改) stay the window's commands while a filter box has focus, as
+    // in the register.
+    PassKeysToWindow(filterPanel(), {tbNew->shortcut(), tbEdit->shortcut()});
 
     // Opening.
     const QDate today = TFrmMain::today();

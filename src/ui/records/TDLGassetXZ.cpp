@@ -12,6 +12,9 @@
 #include "ui/common/TdmData.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QTimer>
 
 #include <functional>
 #include <QLabel>
@@ -52,6 +55,7 @@ TDLGassetXZ::TDLGassetXZ(QWidget *parent) : QDialog(parent)
         auto *e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setClearButtonEnabled(true);
+        e->installEventFilter(this);
         top->addWidget(e, 1);
         return e;
     };
@@ -114,17 +118,22 @@ TDLGassetXZ::TDLGassetXZ(QWidget *parent) : QDialog(parent)
     resize(900, 560);
 }
 
-QString TDLGassetXZ::PickAsset(QWidget *parent, const QString &initialCode)
+QString TDLGassetXZ::PickAsset(QWidget *parent, const QString &initialCode, const QString &codeText)
 {
     TDLGassetXZ dlg(parent);
     DispFormPos(&dlg, 1);
-    dlg.preparePick(initialCode);
+    dlg.preparePick(initialCode, codeText);
     return dlg.resultCode(dlg.exec());
 }
 
-void TDLGassetXZ::preparePick(const QString &initialCode)
+void TDLGassetXZ::preparePick(const QString &initialCode, const QString &codeText)
 {
     m_initial = initialCode;
+    {
+        const QSignalBlocker block(edtCode);
+        edtCode->setText(codeText);
+    }
+    edtCode->setFocus();
     if (TdmData *dm = TdmData::instance(); dm && dm->database())
         dm->LoadCategoryTree(tvTree, tr("资产类型"), QStringLiteral("type"));
     if (QTreeWidgetItem *root = tvTree->topLevelItem(0)) {
@@ -188,6 +197,32 @@ void TDLGassetXZ::RefreshGrid()
         filter.categoryPath = data.likecode;
     const BoundStatement st = AssetStore::listStatement(filter);
     dm->OpenQuery(st.sql, st.values, DBGridEh1);
+}
+
+void TDLGassetXZ::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A code handed over from the editor is continued where it ends (the dialog would select it).
+    if (!edtCode->text().isEmpty())
+        QTimer::singleShot(0, edtCode, [this] {
+            edtCode->deselect();
+            edtCode->end(false);
+        });
+}
+
+bool TDLGassetXZ::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == edtCode || watched == edtName || watched == edtSpec)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int rows = DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0;
+        const int step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : key == Qt::Key_PageDown ? 10
+                         : key == Qt::Key_PageUp ? -10 : 0;
+        if (step != 0 && rows > 0) {
+            DBGridEh1->setCurrentRow(qBound(0, DBGridEh1->currentRow() + step, rows - 1));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TDLGassetXZ::BitBtn4Click()

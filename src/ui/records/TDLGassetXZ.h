@@ -19,12 +19,13 @@ public:
     explicit TDLGassetXZ(QWidget *parent = nullptr);
 
     // Lets the operator choose an asset; returns its code, or initialCode
-    // when the picker is cancelled (or closed on an empty list).
-    static QString PickAsset(QWidget *parent, const QString &initialCode);
+    // when the picker is cancelled (or closed on an empty list). A code text
+    // starts the search with the assets whose code begins with it.
+    static QString PickAsset(QWidget *parent, const QString &initialCode, const QString &codeText = QString());
 
     // What PickAsset does before showing the dialog: the tree with its root
     // selected and the first search.
-    void preparePick(const QString &initialCode);
+    void preparePick(const QString &initialCode, const QString &codeText = QString());
     // The code PickAsset returns after the dialog closed with the given result.
     QString resultCode(int dialogResult) const;
 
@@ -34,6 +35,11 @@ public:
 public slots:
     void RefreshGrid();
     void BitBtn4Click(); // "新增单位"
+
+protected:
+    // Up, Down, Page Up and Page Down in a search box move through the grid.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateImages();

@@ -1,6 +1,7 @@
 #include "TfrmFileRecEdit.h"
 
 #include "db/Database.h"
+#include "ui/common/DateTyping.h"
 #include "ui/common/DeptBox.h"
 #include "ui/common/DesktopService.h"
 #include "ui/common/MessageService.h"
@@ -54,6 +55,7 @@ TfrmFileRecEdit::TfrmFileRecEdit(QWidget *parent)
     dtpFileDate->setObjectName(QStringLiteral("dtpFileDate"));
     dtpFileDate->setCalendarPopup(true);
     dtpFileDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    EnableDateTyping(dtpFileDate);
     cbbFileType = list("cbbFileType");
     cbbEmpName = list("cbbEmpName");
     edtFileName = new QLineEdit(box);

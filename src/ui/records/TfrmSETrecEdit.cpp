@@ -106,7 +106,30 @@ void TfrmSETrecEdit::Execute(QWidget *parent, int mode)
 
 void TfrmSETrecEdit::recomputeTotal()
 {
-    ceTotalPrice->setValue(rceAmount->value() * cePrice->value());
+    ceTotalPrice->setValue(rceAmount->exactValue() * cePrice->exactValue());
+}
+
+// A negative quantity, unit price or total is a typing mistake, refused as the asset card
+// refuses it; a value kept as it was loaded is not questioned again.
+bool TfrmSETrecEdit::validate()
+{
+    const struct
+    {
+        NumberEdit *box;
+        const char *caption;
+        double loaded;
+    } numbers[] = {{cePrice, "单价", m_loaded.price},
+                   {rceAmount, "数量", m_loaded.amount},
+                   {ceTotalPrice, "应收金额", m_loaded.totalPrice}};
+    for (const auto &n : numbers) {
+        const double value = n.box->exactValue();
+        if (value < 0 && !(isModify() && value == n.loaded)) {
+            ShowMess(tr("“%1”不能为负数，请重新输入！").arg(tr(n.caption)), MsgInformation);
+            n.box->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TfrmSETrecEdit::eventFilter(QObject *watched, QEvent *event)
@@ -146,9 +169,10 @@ AccessoryRecord TfrmSETrecEdit::input() const
     r.spec = edtSpec->text().trimmed();
     r.unit = cbbUnit->currentText().trimmed();
     r.address = edtAddress->text().trimmed();
-    r.price = cePrice->value();
-    r.amount = rceAmount->value();
-    r.totalPrice = ceTotalPrice->value();
+    // Values shown as they were loaded are written as they are stored.
+    r.price = cePrice->exactValue();
+    r.amount = rceAmount->exactValue();
+    r.totalPrice = ceTotalPrice->exactValue();
     r.memo1 = memo1->toPlainText(); // untrimmed
     return r;
 }

@@ -30,6 +30,7 @@ protected:
     QWidget *firstControl() const override;
     QString logKind() const override;
     QString logName() const override;
+    bool validate() override;
 
 private:
     void recomputeTotal();

@@ -11,6 +11,7 @@
 #include "db/DepreciationRun.h"
 #include "db/QueryStore.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DateTyping.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
@@ -146,6 +147,7 @@ TfrmCltStatCx::TfrmCltStatCx(QWidget *parent) : QDialog(parent)
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->setDisplayFormat(QStringLiteral("yyyy-MM"));
     dtpDate->setCalendarPopup(false);
+    EnableDateTyping(dtpDate);
     lblMonth->setBuddy(dtpDate);
     CheckBox1 = new QCheckBox(tr("包含已报废"), right);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));

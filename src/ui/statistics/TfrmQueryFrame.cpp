@@ -3,6 +3,7 @@
 #include "TickedDate.h"
 
 #include "core/DisplayFormat.h"
+#include "ui/common/DateTyping.h"
 #include "core/PeriodText.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/DeptBox.h"
@@ -246,6 +247,7 @@ QDateEdit *TfrmQueryFrame::addMonth(const QString &label)
     dtpDate->setDisplayFormat(QStringLiteral("yyyy-MM"));
     dtpDate->setCalendarPopup(false);
     dtpDate->setDate(QDate::currentDate());
+    EnableDateTyping(dtpDate);
     place(label, dtpDate);
     return dtpDate;
 }

@@ -1,5 +1,7 @@
 #include "TickedDate.h"
 
+#include "ui/common/DateTyping.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -19,6 +21,9 @@ TickedDate::TickedDate(const QString &name, QWidget *parent) : QWidget(parent)
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_date->setCalendarPopup(true);
     m_date->setMinimumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 44);
+    EnableDateTyping(m_date);
+    // A date chosen or typed by hand counts: it ticks its picker (setDate does not).
+    connect(m_date, &QDateEdit::dateChanged, m_tick, [this] { m_tick->setChecked(true); });
     layout->addWidget(m_tick);
     layout->addWidget(m_date, 1);
     setFocusProxy(m_date);

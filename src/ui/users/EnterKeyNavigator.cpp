@@ -3,8 +3,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -55,13 +58,22 @@ bool EnterKeyNavigator::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->window() != m_window)
         return false;
-    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+    // A check box or radio button is a field like any other: Enter leaves it as it is and
+    // moves on (Space ticks it). Other buttons are pressed.
+    auto *button = qobject_cast<QAbstractButton *>(w);
+    if (button && !qobject_cast<QCheckBox *>(w) && !qobject_cast<QRadioButton *>(w)) {
         if (button->isEnabled())
             button->click();
         return true;
     }
+    // A date box would take Tab to its next part (year, month, day): the window moves the
+    // focus on instead, and the box takes what was typed as it loses the focus.
+    QWidget *target = w;
+    for (QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<QDateTimeEdit *>(p))
+            target = m_window;
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(w, &tab);
+    QApplication::sendEvent(target, &tab);
     return true;
 }
 

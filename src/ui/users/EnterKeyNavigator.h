@@ -1,6 +1,7 @@
 #pragma once
-// Enter moves the focus to the next control, as Tab does; Enter on a focused
-// button presses it; inside a multi-line memo Enter stays a line break.
+// Enter moves the focus to the next control, as Tab does (from a date box too,
+// and from a check box, which it leaves as it is); Enter on a focused push or
+// tool button presses it; inside a multi-line memo Enter stays a line break.
 #include <QObject>
 
 class QWidget;
