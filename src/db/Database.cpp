@@ -386,13 +386,20 @@ void Database::reconnectIfLost()
                                    : QStringLiteral("与数据库服务器的连接已中断，重新连接失败：%1").arg(error));
 }
 
-void Database::beginTransaction()
+void Database::beginTransaction(bool lockForWriting)
 {
     if (m_txDepth == 0) {
         reconnectIfLost();
         settleAhead();
-        if (!handle().transaction())
+        if (lockForWriting && m_spec.engine == Engine::SQLite) {
+            // The write lock now, not at the first write: the rows read before that write
+            // cannot have been changed by another connection meanwhile.
+            QSqlQuery q(handle());
+            if (!q.exec(QStringLiteral("begin immediate")))
+                fail(q.lastError(), QStringLiteral("begin immediate"));
+        } else if (!handle().transaction()) {
             fail(handle().lastError(), QStringLiteral("begin"));
+        }
         m_rollbackOnly = false;
     }
     ++m_txDepth;
