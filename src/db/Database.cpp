@@ -399,6 +399,15 @@ void Database::beginTransaction(bool lockForWriting)
                 fail(q.lastError(), QStringLiteral("begin immediate"));
         } else if (!handle().transaction()) {
             fail(handle().lastError(), QStringLiteral("begin"));
+        } else if (lockForWriting) {
+            // A row another connection keeps locked is waited for as long as SQLite waits for
+            // the write lock; then the write fails instead of holding the workstation.
+            QSqlQuery q(handle());
+            if (!q.exec(QStringLiteral("set local lock_timeout = '10s'"))) {
+                const QSqlError error = q.lastError();
+                handle().rollback();
+                fail(error, QStringLiteral("set local lock_timeout"));
+            }
         }
         m_rollbackOnly = false;
     }

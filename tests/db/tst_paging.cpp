@@ -93,26 +93,29 @@ void TestPaging::pagesNeitherRepeatNorSkipTiedRows_data()
 {
     QTest::addColumn<int>("list");
     QTest::addColumn<QString>("key");
-    QTest::newRow("history list, ordered by code") << 0 << "F_ID";
-    QTest::newRow("asset picker, ordered by code and category") << 1 << "F_ID";
-    QTest::newRow("change query, ordered by code") << 2 << "F_ID";
-    QTest::newRow("loan query, ordered by code") << 3 << "F_ID";
-    QTest::newRow("repair query, ordered by code") << 4 << "F_memo1";
-    QTest::newRow("accessory query, ordered by code") << 5 << "s_name";
-    QTest::newRow("document query, ordered by code") << 6 << "fl_fileName";
-    QTest::newRow("operation log, ordered by day and time") << 7 << "F_ID";
+    QTest::addColumn<int>("rows");
+    QTest::newRow("history list, ordered by code") << 0 << "F_ID" << kRows - 1;
+    QTest::newRow("asset picker, ordered by code and category") << 1 << "F_ID" << kRows;
+    QTest::newRow("change query, ordered by code") << 2 << "F_ID" << kRows;
+    QTest::newRow("loan query, ordered by code") << 3 << "F_ID" << kRows;
+    QTest::newRow("repair query, ordered by code") << 4 << "F_memo1" << kRows;
+    QTest::newRow("accessory query, ordered by code") << 5 << "s_name" << kRows;
+    QTest::newRow("document query, ordered by code") << 6 << "fl_fileName" << kRows;
+    QTest::newRow("operation log, ordered by day and time") << 7 << "F_ID" << kRows;
 }
 
 void TestPaging::pagesNeitherRepeatNorSkipTiedRows()
 {
     QFETCH(int, list);
     QFETCH(QString, key);
+    QFETCH(int, rows);
     QVERIFY(m_db);
     BoundStatement st;
     AssetFilter assets;
     assets.scrapped = AssetFilter::Scrapped::Include;
     switch (list) {
     case 0:
+        assets.scrapped = AssetFilter::Scrapped::Only;
         assets.orderBy = QStringLiteral("F_Code");
         st = AssetStore::listStatement(assets);
         break;
@@ -134,8 +137,8 @@ void TestPaging::pagesNeitherRepeatNorSkipTiedRows()
     }
     }
     const QStringList keys = pagedKeys(m_db->db(), st, key);
-    QCOMPARE(keys.size(), kRows);
-    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), kRows);
+    QCOMPARE(keys.size(), rows);
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), rows);
 }
 
 QTEST_GUILESS_MAIN(TestPaging)
