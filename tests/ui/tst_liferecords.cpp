@@ -345,10 +345,11 @@ void TestLifeRecords::approvedRecordsStay_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("approver");
+    QTest::addColumn<QString>("day"); // the column of the list window's dates
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("changes") << 5 << "t_BGrec" << "F_PZemp" << "2|此变更已经经过批准，不能删除！";
-    QTest::newRow("repairs") << 6 << "t_AssetXL" << "F_PZemp" << "2|此维修记录已经经过审批，不能删除！";
-    QTest::newRow("loans") << 7 << "t_AssetJY" << "F_empName" << "2|此借用已经经过批准，不能删除！";
+    QTest::newRow("changes") << 5 << "t_BGrec" << "F_PZemp" << "F_BGdate" << "2|此变更已经经过批准，不能删除！";
+    QTest::newRow("repairs") << 6 << "t_AssetXL" << "F_PZemp" << "F_SendDate" << "2|此维修记录已经经过审批，不能删除！";
+    QTest::newRow("loans") << 7 << "t_AssetJY" << "F_empName" << "F_JYdate" << "2|此借用已经经过批准，不能删除！";
 }
 
 void TestLifeRecords::approvedRecordsStay()
@@ -356,16 +357,20 @@ void TestLifeRecords::approvedRecordsStay()
     QFETCH(int, tab);
     QFETCH(QString, table);
     QFETCH(QString, approver);
+    QFETCH(QString, day);
     QFETCH(QString, refusal);
     Database &db = m_env->db();
     auto add = [&](const QString &by) {
-        db.exec(QStringLiteral("insert into %1(F_mainID, F_ZCcode, F_ZCname, %2) values(?, 'ZC-1', '联想电脑', ?)")
-                    .arg(table, approver),
+        db.exec(QStringLiteral("insert into %1(F_mainID, F_ZCcode, F_ZCname, %2, %3) values(?, 'ZC-1', '联想电脑', ?, "
+                               "'2024-05-10')")
+                    .arg(table, approver, day),
                 {m_a, by});
         return db.scalar(QStringLiteral("select max(F_ID) from %1").arg(table)).toInt();
     };
     const int approved = add(QStringLiteral("老王"));
     const int open = add(QString());
+    if (tab == 7)
+        db.exec("update t_AssetJY set F_flag = 0"); // lent out
     auto stays = [&](int id) {
         return db.scalar(QStringLiteral("select count(*) from %1 where F_ID = ?").arg(table), {id}).toInt() == 1;
     };

@@ -581,8 +581,8 @@ void TestReportGl::groupedReportsListEveryAssetOnce()
     if (db.engine() == Engine::PostgreSQL)
         db.exec("analyze t_Assets");
     TFrmMain *main = m_env->makeMain();
-    const int listed = main->assetGrid()->rowCount();
-    QCOMPARE(listed, db.scalar("select count(*) from t_Assets where F_delFlag = 0").toInt());
+    const int listed = db.scalar("select count(*) from t_Assets where F_delFlag = 0").toInt();
+    QTRY_COMPARE_WITH_TIMEOUT(main->assetGrid()->rowCount(), listed, 20000); // counted off the GUI thread
     for (MainReport report : {MainReport::DeptList, MainReport::TypeList}) {
         ReportEngine engine;
         PrepareMainReport(main, report, engine);
