@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 
 #include <functional>
 
@@ -558,6 +559,24 @@ void TestAssetDel::screenshots()
     h.tbQueryClick();
     QApplication::processEvents();
     QVERIFY(h.grab().save(dir + "/history.png"));
+
+    // The real question of deleting an asset that has records, answered No with Esc.
+    const int id = w.assetId();
+    for (const char *table : {"T_SetREC", "T_ImageREC", "T_FileREC", "t_BGrec", "t_AssetXL", "t_AssetJY"})
+        m_env->db().exec(QStringLiteral("insert into %1(F_mainID) values(?)").arg(QLatin1String(table)), {id});
+    MessageService::install(nullptr);
+    QString grabbed;
+    QTimer::singleShot(200, [&grabbed, dir] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->grab().save(dir + "/delete-question.png");
+            grabbed = box->metaObject()->className();
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    });
+    w.Button1Click();
+    MessageService::install(m_env->msg);
+    QCOMPARE(grabbed, QStringLiteral("QMessageBox"));
+    QVERIFY(!m_env->row(id).isEmpty());
 }
 
 QTEST_MAIN(TestAssetDel)
