@@ -19,6 +19,15 @@ QString checkedColumn(const QString &name)
     return name;
 }
 
+// The tables of an asset's records, in the order of AssetStore::Records.
+const char *const kRecordTables[] = {"T_SetREC", "T_ImageREC", "T_FileREC", "t_BGrec", "t_AssetXL", "t_AssetJY"};
+
+int *recordCount(AssetStore::Records &r, int table)
+{
+    int *const counts[] = {&r.accessories, &r.pictures, &r.documents, &r.changes, &r.repairs, &r.loans};
+    return counts[table];
+}
+
 QString likeContains(const QString &text)
 {
     return QStringLiteral("%") + Dialect::escapeLike(text) + QStringLiteral("%");
@@ -93,6 +102,10 @@ BoundStatement AssetStore::listStatement(const AssetFilter &f, const QString &ta
         QStringList cols;
         for (const QString &c : f.orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
             cols << checkedColumn(c.trimmed());
+        // Ties (codes left empty by an import) keep one order from one read to the next, so
+        // that pages read apart neither repeat nor skip a row.
+        if (cols.last().compare(QLatin1String("F_ID"), Qt::CaseInsensitive) != 0)
+            cols << QStringLiteral("F_ID");
         st.sql += QStringLiteral("order by ") + cols.join(QLatin1Char(','));
     }
     return st;
@@ -141,10 +154,10 @@ bool AssetStore::codeTaken(const QString &code, int exceptId)
 
 AssetStore::WriteOutcome AssetStore::check(int id, const DeptScope &scope)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("select F_useDept from t_Assets where F_ID = ?"), {id});
-    if (!q.next())
+    const QSqlRecord row = rowToWrite(m_db, QStringLiteral("t_Assets"), id, QStringLiteral("F_useDept"));
+    if (row.isEmpty())
         return WriteOutcome::Vanished;
-    return scope.permits(q.value(0).toString()) ? WriteOutcome::Done : WriteOutcome::OutOfScope;
+    return scope.permits(row.value(0).toString()) ? WriteOutcome::Done : WriteOutcome::OutOfScope;
 }
 
 AssetStore::SaveResult AssetStore::save(int id, int mainId, const AssetFields &fields, const QDate &editDate,
@@ -163,13 +176,14 @@ AssetStore::SaveResult AssetStore::save(int id, int mainId, const AssetFields &f
             dept = value.toString();
     }
     SaveResult result;
-    Transaction tx(m_db);
+    // The row is compared with the one loaded and written with nothing between.
+    Transaction tx(m_db, Transaction::CheckThenWrite);
     if ((dept && !scope.permits(*dept)) || (!dept && id <= 0 && !scope.permits(QString()))) {
         result.outcome = SaveOutcome::OutOfScope;
         return result;
     }
     if (id > 0) {
-        const QSqlRecord now = load(id);
+        const QSqlRecord now = rowToWrite(m_db, QStringLiteral("t_Assets"), id);
         if (now.isEmpty()) {
             result.outcome = SaveOutcome::Vanished;
             return result;
@@ -232,7 +246,7 @@ AssetStore::SaveResult AssetStore::save(int id, int mainId, const AssetFields &f
 AssetStore::WriteOutcome AssetStore::scrap(int id, const QDate &date, const QString &type, const QString &reason,
                                            const DeptScope &scope)
 {
-    Transaction tx(m_db);
+    Transaction tx(m_db, Transaction::CheckThenWrite);
     const WriteOutcome outcome = check(id, scope);
     if (outcome != WriteOutcome::Done)
         return outcome;
@@ -245,12 +259,48 @@ AssetStore::WriteOutcome AssetStore::scrap(int id, const QDate &date, const QStr
     return WriteOutcome::Done;
 }
 
-AssetStore::WriteOutcome AssetStore::remove(int id, const DeptScope &scope)
+AssetStore::Records AssetStore::recordsOf(int id)
 {
-    Transaction tx(m_db);
+    Records r;
+    const QVariant mainId = m_db.scalar(QStringLiteral("select F_mainID from t_Assets where F_ID = ?"), {id});
+    if (mainId.isNull() || mainId.toInt() <= 0)
+        return r;
+    if (m_db.scalar(QStringLiteral("select count(*) from t_Assets where F_mainID = ? and F_ID <> ?"), {mainId, id})
+            .toInt() > 0)
+        return r;
+    QStringList counts;
+    QVariantList values;
+    for (const char *table : kRecordTables) {
+        counts << QStringLiteral("(select count(*) from %1 where F_mainID = ?)").arg(QLatin1String(table));
+        values << mainId;
+    }
+    QSqlQuery q = m_db.exec(QStringLiteral("select ") + counts.join(QLatin1Char(',')), values);
+    if (q.next()) {
+        for (int t = 0; t < int(std::size(kRecordTables)); ++t)
+            *recordCount(r, t) = q.value(t).toInt();
+    }
+    return r;
+}
+
+AssetStore::WriteOutcome AssetStore::remove(int id, const DeptScope &scope, const std::optional<Records> &expected)
+{
+    Transaction tx(m_db, Transaction::CheckThenWrite);
     const WriteOutcome outcome = check(id, scope);
     if (outcome != WriteOutcome::Done)
         return outcome;
+    Records found = recordsOf(id);
+    if (expected && found != *expected)
+        return WriteOutcome::RecordsChanged;
+    if (found.total() > 0) {
+        const QVariant mainId = m_db.scalar(QStringLiteral("select F_mainID from t_Assets where F_ID = ?"), {id});
+        for (int t = 0; t < int(std::size(kRecordTables)); ++t) {
+            QSqlQuery d = m_db.exec(
+                QStringLiteral("delete from %1 where F_mainID = ?").arg(QLatin1String(kRecordTables[t])), {mainId});
+            // A record added by another workstation since they were counted is not deleted unseen.
+            if (d.numRowsAffected() != *recordCount(found, t))
+                return WriteOutcome::RecordsChanged;
+        }
+    }
     QSqlQuery q = m_db.exec(QStringLiteral("delete from t_Assets where F_ID = ?"), {id});
     if (q.numRowsAffected() < 1)
         return WriteOutcome::Vanished;
@@ -261,7 +311,7 @@ AssetStore::WriteOutcome AssetStore::remove(int id, const DeptScope &scope)
 std::optional<int> AssetStore::changeCategory(const QList<int> &ids, const QString &categoryPath,
                                               const DeptScope &scope)
 {
-    Transaction tx(m_db);
+    Transaction tx(m_db, Transaction::CheckThenWrite);
     int changed = 0;
     for (int id : ids) {
         if (check(id, scope) == WriteOutcome::OutOfScope)

@@ -71,14 +71,29 @@ public:
 
     enum class WriteOutcome {
         Done,
-        Vanished,   // the asset no longer exists; nothing written
-        OutOfScope, // the asset lies outside the operator's department scope; nothing written
+        Vanished,       // the asset no longer exists; nothing written
+        OutOfScope,     // the asset lies outside the operator's department scope; nothing written
+        RecordsChanged, // its records are no longer those the operator was told of; nothing deleted
     };
+    // The records kept with an asset (the rows of the record tables linked to its F_mainID),
+    // by kind: what goes with the asset when it is deleted.
+    struct Records
+    {
+        int accessories = 0, pictures = 0, documents = 0, changes = 0, repairs = 0, loans = 0;
+        int total() const { return accessories + pictures + documents + changes + repairs + loans; }
+        bool operator==(const Records &) const = default;
+    };
+    // The records that remove() deletes with the asset: none when the asset is gone, has no
+    // F_mainID, or shares its F_mainID with another asset (which keeps showing them).
+    Records recordsOf(int id);
     // Marks the asset scrapped, when it lies inside scope.
     WriteOutcome scrap(int id, const QDate &date, const QString &type, const QString &reason,
                        const DeptScope &scope = DeptScope());
-    // Deletes the asset, when it lies inside scope.
-    WriteOutcome remove(int id, const DeptScope &scope = DeptScope());
+    // Deletes the asset and, in the same transaction, its records (recordsOf), when it lies
+    // inside scope. With `expected` (the records the operator was told of), nothing is deleted
+    // when the records found differ (RecordsChanged).
+    WriteOutcome remove(int id, const DeptScope &scope = DeptScope(),
+                        const std::optional<Records> &expected = std::nullopt);
     // Sets the category path of every asset of ids, all or nothing. Returns the number of rows
     // changed, or std::nullopt (nothing changed) when one of the assets lies outside scope.
     std::optional<int> changeCategory(const QList<int> &ids, const QString &categoryPath,

@@ -1,6 +1,7 @@
 #include "AttachmentStore.h"
 
 #include "Database.h"
+#include "RowCompare.h"
 
 namespace toreval {
 
@@ -24,6 +25,48 @@ QVariantList documentValues(const DocumentRecord &r)
             r.memo1, r.memo2};
 }
 
+const QString kAccessoryColumns = QStringLiteral("F_code, F_name, F_spec, F_unit, F_address, F_price, F_amount, "
+                                                 "F_totalprice, F_memo1");
+const QString kDocumentColumns = QStringLiteral("F_fileDate, F_fileType, F_empName, F_fileName, F_address, F_memo1, "
+                                                "F_memo2");
+
+std::optional<AccessoryRecord> accessoryOf(const QSqlRecord &row)
+{
+    if (row.isEmpty())
+        return std::nullopt;
+    AccessoryRecord r;
+    r.code = row.value(0).toString();
+    r.name = row.value(1).toString();
+    r.spec = row.value(2).toString();
+    r.unit = row.value(3).toString();
+    r.address = row.value(4).toString();
+    r.price = row.value(5).toDouble();
+    r.amount = row.value(6).toDouble();
+    r.totalPrice = row.value(7).toDouble();
+    r.memo1 = row.value(8).toString();
+    return r;
+}
+
+std::optional<DocumentRecord> documentOf(const QSqlRecord &row)
+{
+    if (row.isEmpty())
+        return std::nullopt;
+    DocumentRecord r;
+    r.fileDate = dateOf(row.value(0));
+    r.fileType = row.value(1).toString();
+    r.empName = row.value(2).toString();
+    r.fileName = row.value(3).toString();
+    r.address = row.value(4).toString();
+    r.memo1 = row.value(5).toString();
+    r.memo2 = row.value(6).toString();
+    return r;
+}
+
+QSqlRecord firstRow(QSqlQuery q)
+{
+    return q.next() ? q.record() : QSqlRecord();
+}
+
 } // namespace
 
 int AttachmentStore::insertReturningId(const QString &insert, const QVariantList &values)
@@ -36,22 +79,8 @@ int AttachmentStore::insertReturningId(const QString &insert, const QVariantList
 
 std::optional<AccessoryRecord> AttachmentStore::accessory(int id)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("select F_code, F_name, F_spec, F_unit, F_address, F_price, F_amount, "
-                                           "F_totalprice, F_memo1 from T_SetREC where F_ID = ?"),
-                            {id});
-    if (!q.next())
-        return std::nullopt;
-    AccessoryRecord r;
-    r.code = q.value(0).toString();
-    r.name = q.value(1).toString();
-    r.spec = q.value(2).toString();
-    r.unit = q.value(3).toString();
-    r.address = q.value(4).toString();
-    r.price = q.value(5).toDouble();
-    r.amount = q.value(6).toDouble();
-    r.totalPrice = q.value(7).toDouble();
-    r.memo1 = q.value(8).toString();
-    return r;
+    return accessoryOf(
+        firstRow(m_db.exec(QStringLiteral("select %1 from T_SetREC where F_ID = ?").arg(kAccessoryColumns), {id})));
 }
 
 int AttachmentStore::addAccessory(int mainId, const AccessoryRecord &record)
@@ -70,8 +99,9 @@ int AttachmentStore::addAccessory(int mainId, const AccessoryRecord &record)
 AttachmentStore::Outcome AttachmentStore::updateAccessory(int id, const AccessoryRecord &loaded,
                                                           const AccessoryRecord &record)
 {
-    Transaction tx(m_db);
-    const std::optional<AccessoryRecord> stored = accessory(id);
+    Transaction tx(m_db, Transaction::CheckThenWrite);
+    const std::optional<AccessoryRecord> stored =
+        accessoryOf(rowToWrite(m_db, QStringLiteral("T_SetREC"), id, kAccessoryColumns));
     if (!stored)
         return Outcome::Vanished;
     if (!(*stored == loaded))
@@ -87,20 +117,8 @@ AttachmentStore::Outcome AttachmentStore::updateAccessory(int id, const Accessor
 
 std::optional<DocumentRecord> AttachmentStore::document(int id)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("select F_fileDate, F_fileType, F_empName, F_fileName, F_address, F_memo1, "
-                                           "F_memo2 from T_FileREC where F_ID = ?"),
-                            {id});
-    if (!q.next())
-        return std::nullopt;
-    DocumentRecord r;
-    r.fileDate = dateOf(q.value(0));
-    r.fileType = q.value(1).toString();
-    r.empName = q.value(2).toString();
-    r.fileName = q.value(3).toString();
-    r.address = q.value(4).toString();
-    r.memo1 = q.value(5).toString();
-    r.memo2 = q.value(6).toString();
-    return r;
+    return documentOf(
+        firstRow(m_db.exec(QStringLiteral("select %1 from T_FileREC where F_ID = ?").arg(kDocumentColumns), {id})));
 }
 
 int AttachmentStore::addDocument(int mainId, const DocumentRecord &record)
@@ -119,8 +137,9 @@ int AttachmentStore::addDocument(int mainId, const DocumentRecord &record)
 AttachmentStore::Outcome AttachmentStore::updateDocument(int id, const DocumentRecord &loaded,
                                                          const DocumentRecord &record)
 {
-    Transaction tx(m_db);
-    const std::optional<DocumentRecord> stored = document(id);
+    Transaction tx(m_db, Transaction::CheckThenWrite);
+    const std::optional<DocumentRecord> stored =
+        documentOf(rowToWrite(m_db, QStringLiteral("T_FileREC"), id, kDocumentColumns));
     if (!stored)
         return Outcome::Vanished;
     if (!(*stored == loaded))

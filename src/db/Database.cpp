@@ -491,23 +491,49 @@ void Database::reconnectIfLost()
                                    : QStringLiteral("与数据库服务器的连接已中断，重新连接失败：%1").arg(error));
 }
 
-void Database::beginTransaction()
+void Database::beginTransaction(bool lockForWriting)
 {
     if (m_txDepth == 0) {
         if (m_compacting)
             throw DbError(QStringLiteral("正在压缩数据库，请稍后再试"), QStringLiteral("begin"));
         reconnectIfLost();
         settleAhead();
-        if (!handle().transaction()) {
+        QSqlError beginError;
+        const auto begin = [&] {
+            if (lockForWriting && m_spec.engine == Engine::SQLite) {
+                // The write lock now, not at the first write: the rows read before that write
+                // cannot have been changed by another connection meanwhile.
+                QSqlQuery q(handle());
+                if (q.exec(QStringLiteral("begin immediate")))
+                    return true;
+                beginError = q.lastError();
+                return false;
+            }
+            if (handle().transaction())
+                return true;
+            beginError = handle().lastError();
+            return false;
+        };
+        if (!begin()) {
             try {
-                fail(handle().lastError(), QStringLiteral("begin"));
+                fail(beginError, QStringLiteral("begin"));
             } catch (const DbError &e) {
                 if (!mayRepeatAfter(e, QStringLiteral("begin")))
                     throw;
             }
             settleAhead();
-            if (!handle().transaction())
-                fail(handle().lastError(), QStringLiteral("begin"));
+            if (!begin())
+                fail(beginError, QStringLiteral("begin"));
+        }
+        if (lockForWriting && m_spec.engine != Engine::SQLite) {
+            // A row another connection keeps locked is waited for as long as SQLite waits for
+            // the write lock; then the write fails instead of holding the workstation.
+            QSqlQuery q(handle());
+            if (!q.exec(QStringLiteral("set local lock_timeout = '10s'"))) {
+                const QSqlError error = q.lastError();
+                handle().rollback();
+                fail(error, QStringLiteral("set local lock_timeout"));
+            }
         }
         m_rollbackOnly = false;
     }

@@ -69,8 +69,8 @@ public:
     // Transactions nest: only the outermost level commits. When an inner
     // level rolls back, the whole transaction becomes rollback-only and every
     // later commit() throws DbError (kind RolledBack) instead of committing.
-    // Use Transaction rather than these.
-    void beginTransaction();
+    // Use Transaction rather than these. lockForWriting: see Transaction::CheckThenWrite.
+    void beginTransaction(bool lockForWriting = false);
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
@@ -147,7 +147,20 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(Database &db) : m_db(db) { m_db.beginTransaction(); }
+    enum Intent {
+        Write,
+        // The transaction checks rows it has read (still as loaded, inside the scope) before it
+        // writes them: nothing another connection writes may come between the check and the
+        // write. On SQLite the transaction takes the database's write lock as it begins (waiting
+        // for another connection's open write to end); on PostgreSQL the rows are read with
+        // Dialect::forUpdate(), which waits for another connection's open change of them and
+        // then reads its committed values. Only the outermost transaction decides.
+        CheckThenWrite,
+    };
+    explicit Transaction(Database &db, Intent intent = Write) : m_db(db)
+    {
+        m_db.beginTransaction(intent == CheckThenWrite);
+    }
     ~Transaction()
     {
         if (!m_done) {

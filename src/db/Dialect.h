@@ -40,6 +40,10 @@ public:
     QString dateText(const QString &column) const;
     // Length of a text in characters.
     QString lengthFunction() const { return isSQLite() ? QStringLiteral("length") : QStringLiteral("char_length"); }
+    // Appended to a select that reads rows a transaction begun with Transaction::CheckThenWrite
+    // is about to check and write: locks them on PostgreSQL (SQLite's transaction holds the
+    // write lock already).
+    QString forUpdate() const { return isSQLite() ? QString() : QStringLiteral(" for update"); }
     // "limit n" clause.
     QString limit(int n) const { return QStringLiteral(" limit %1 ").arg(n); }
 

@@ -231,7 +231,8 @@ LifeRecordStore::SaveResult LifeRecordStore::save(RecordKind kind, int id, const
         if (col.compare(QLatin1String("F_mainID"), Qt::CaseInsensitive) == 0)
             mainId = value.toInt();
 
-    Transaction tx(m_db);
+    // A modification compares the stored record with the one loaded and writes it with nothing between.
+    Transaction tx(m_db, Transaction::CheckThenWrite);
     if (mainId <= 0 || !assetInScope(mainId, DeptScope())) {
         result.outcome = Outcome::NoAsset;
         return result;
@@ -261,7 +262,7 @@ LifeRecordStore::SaveResult LifeRecordStore::save(RecordKind kind, int id, const
         values << value;
     }
     if (id > 0) {
-        const QSqlRecord now = load(kind, id);
+        const QSqlRecord now = rowToWrite(m_db, def.table, id);
         if (now.isEmpty()) {
             result.outcome = Outcome::Vanished;
             return result;
@@ -306,15 +307,18 @@ bool LifeRecordStore::setApprover(RecordKind kind, int id, const QString &approv
     return true;
 }
 
-bool LifeRecordStore::remove(RecordKind kind, int id)
+LifeRecordStore::RemoveOutcome LifeRecordStore::remove(RecordKind kind, int id)
 {
-    Transaction tx(m_db);
-    const QString table = LifeRecordDef::of(kind).table;
-    if (m_db.scalar(QStringLiteral("select count(*) from %1 where F_ID = ?").arg(table), {id}).toInt() == 0)
-        return false;
-    m_db.exec(QStringLiteral("delete from %1 where F_ID = ?").arg(table), {id});
+    const LifeRecordDef &def = LifeRecordDef::of(kind);
+    Transaction tx(m_db, Transaction::CheckThenWrite);
+    const QSqlRecord row = rowToWrite(m_db, def.table, id, def.approverColumn);
+    if (row.isEmpty())
+        return RemoveOutcome::Vanished;
+    if (!row.value(0).toString().trimmed().isEmpty())
+        return RemoveOutcome::Approved;
+    m_db.exec(QStringLiteral("delete from %1 where F_ID = ?").arg(def.table), {id});
     tx.commit();
-    return true;
+    return RemoveOutcome::Removed;
 }
 
 bool loanOverdue(const QSqlRecord &loan, const QDate &day)

@@ -101,8 +101,13 @@ public:
 
     // Writes the approver (empty: withdraws); false when the record is gone.
     bool setApprover(RecordKind kind, int id, const QString &approver);
-    // Deletes the record; false when it is gone.
-    bool remove(RecordKind kind, int id);
+    enum class RemoveOutcome {
+        Removed,
+        Vanished, // the record no longer exists
+        Approved, // the record is approved and stays
+    };
+    // Deletes the record unless it is approved, deciding on the record as stored.
+    RemoveOutcome remove(RecordKind kind, int id);
 
 private:
     bool assetInScope(int mainId, const DeptScope &scope);

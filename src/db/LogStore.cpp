@@ -69,7 +69,7 @@ LogStore::Statement LogStore::listStatement(const LogFilter &filter)
         s.sql += QStringLiteral("And F_OperType Like ?") + Dialect::likeEscapeClause();
         s.values << Dialect::escapeLike(type) + QStringLiteral("%");
     }
-    s.sql += QStringLiteral("Order By F_OperDate,F_OperTime ");
+    s.sql += QStringLiteral("Order By F_OperDate,F_OperTime,F_ID ");
     return s;
 }
 

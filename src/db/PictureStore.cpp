@@ -76,34 +76,53 @@ bool PictureStore::remove(int id)
     return found;
 }
 
+QString PictureStore::fileInFolder(const QString &storedPath, const QString &imagesFolder)
+{
+    QString path = storedPath.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.isEmpty())
+        return {};
+    // An absolute path (C:/..., //server/..., /...) names a file of this folder by its name
+    // alone: such a path was written on another system or another installation.
+    const bool absolute = path.startsWith(QLatin1Char('/'))
+                          || (path.size() > 1 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter());
+    QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (absolute && !parts.isEmpty())
+        parts = parts.mid(parts.size() - 1);
+    parts.removeAll(QStringLiteral("."));
+    if (parts.isEmpty() || parts.contains(QStringLiteral("..")))
+        return {};
+    const QString folder = QFileInfo(imagesFolder).canonicalFilePath();
+    if (folder.isEmpty())
+        return {};
+    // Links are followed only as far as they stay inside the folder.
+    const QFileInfo file(QDir(folder).filePath(parts.join(QLatin1Char('/'))));
+    const QString real = file.canonicalFilePath();
+    if (real.isEmpty() || !real.startsWith(folder + QLatin1Char('/')) || !QFileInfo(real).isFile())
+        return {};
+    return real;
+}
+
 QByteArray PictureStore::adoptFile(const PictureRow &row, const QString &imagesFolder)
 {
-    if (row.dataSize > 0 || row.path.trimmed().isEmpty())
+    if (row.dataSize > 0)
         return {};
-    QStringList candidates{row.path};
-    // A path written on another system (C:\...\images\x.jpg): the file of that name here.
-    const QString fileName = QString(row.path).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
-    if (!fileName.isEmpty())
-        candidates << QDir(imagesFolder).filePath(fileName);
-    for (const QString &candidate : candidates) {
-        QFileInfo info(candidate);
-        if (!info.isAbsolute() || !info.isFile())
-            continue;
-        QFile file(candidate);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        if (bytes.isEmpty())
-            continue;
-        Transaction tx(m_db);
-        // Only while the row still lacks its data (another workstation may have stored it).
-        m_db.exec(QStringLiteral("update T_ImageREC set F_SETimage = ? where F_ID = ? "
-                                 "and (F_SETimage is null or length(F_SETimage) = 0)"),
-                  {bytes, row.id});
-        tx.commit();
-        return bytes;
-    }
-    return {};
+    const QString candidate = fileInFolder(row.path, imagesFolder);
+    if (candidate.isEmpty())
+        return {};
+    QFile file(candidate);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return {};
+    Transaction tx(m_db);
+    // Only while the row still lacks its data (another workstation may have stored it).
+    m_db.exec(QStringLiteral("update T_ImageREC set F_SETimage = ? where F_ID = ? "
+                             "and (F_SETimage is null or length(F_SETimage) = 0)"),
+              {bytes, row.id});
+    tx.commit();
+    return bytes;
 }
 
 } // namespace toreval

@@ -37,10 +37,15 @@ public:
     // Removes the row and its data. False when it was already gone.
     bool remove(int id);
 
-    // A row whose data is missing but whose F_imagePath (or, for a path of another
-    // system, the file of that name in imagesFolder) can be read: the file's bytes are
+    // A row whose data is missing but whose F_imagePath names a file of imagesFolder (the
+    // program's own pictures folder; see fileInFolder) that can be read: the file's bytes are
     // stored into the row and returned. Empty when nothing could be read.
     QByteArray adoptFile(const PictureRow &row, const QString &imagesFolder);
+    // The file of imagesFolder that a stored path names, or empty: a relative name inside the
+    // folder, or, for an absolute path (written on another system or installation), the file
+    // of its name in the folder. A name with "..", or one that leads out of the folder through
+    // a link, or to anything but a regular file, names nothing.
+    static QString fileInFolder(const QString &storedPath, const QString &imagesFolder);
 
 private:
     Database &m_db;

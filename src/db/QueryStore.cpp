@@ -81,7 +81,8 @@ QString QueryStore::fragment(const QueryCriterion &c, QVariantList *values)
 BoundStatement QueryStore::recordStatement(Records kind, const DeptScope &scope, const QList<QueryCriterion> &criteria)
 {
     BoundStatement st;
-    QString order = QStringLiteral("Order By t.F_code");
+    // Each order ends in the record's key: pages read apart neither repeat nor skip a row.
+    QString order = QStringLiteral("Order By t.F_code, xl.F_ID");
     switch (kind) {
     case Records::Repairs:
         st.sql = QStringLiteral(
@@ -91,11 +92,11 @@ BoundStatement QueryStore::recordStatement(Records kind, const DeptScope &scope,
         break;
     case Records::Changes:
         st.sql = QStringLiteral("select * from t_BGrec  where ") + assetSubselect(scope, &st.values);
-        order = QStringLiteral("Order By F_ZCcode");
+        order = QStringLiteral("Order By F_ZCcode, F_ID");
         break;
     case Records::Loans:
         st.sql = QStringLiteral("select * from t_AssetJY  where ") + assetSubselect(scope, &st.values);
-        order = QStringLiteral("Order By F_ZCcode");
+        order = QStringLiteral("Order By F_ZCcode, F_ID");
         break;
     case Records::Accessories:
         st.sql = QStringLiteral(
@@ -103,6 +104,7 @@ BoundStatement QueryStore::recordStatement(Records kind, const DeptScope &scope,
             "s.F_name as s_name,s.F_spec as S_spec, s.F_address as s_address,s.F_unit as s_unit,s.F_amount as "
             "s_amount, s.F_price as s_price, s.F_totalprice as s_totalprice, s.F_memo1 as s_memo1 from T_SetREC as "
             "S left join t_assets as t on s.F_mainID = t.F_mainID Where (t.F_delFlag = 0) ");
+        order = QStringLiteral("Order By t.F_code, s.F_ID, t.F_ID");
         break;
     case Records::Documents:
         st.sql = QStringLiteral(
@@ -110,6 +112,7 @@ BoundStatement QueryStore::recordStatement(Records kind, const DeptScope &scope,
             "fl_fileDate,fl.F_filetype as fl_fileType, fl.F_fileName as Fl_fileName,fl.F_empName as fl_empName,"
             "fl.F_address as fl_address, fl.F_memo1 as fl_memo1,fl.F_memo2 as fl_memo2 from T_fileREC as fl left "
             "join t_assets as t on fl.F_mainID = t.F_mainID Where (t.F_delFlag = 0) ");
+        order = QStringLiteral("Order By t.F_code, fl.F_ID, t.F_ID");
         break;
     }
     if (kind == Records::Repairs || kind == Records::Accessories || kind == Records::Documents) {
@@ -175,7 +178,7 @@ QString QueryStore::groupedStatement(int position)
            QStringLiteral(" as F_name,sum(F_amount) as F_amount,sum(F_OriginValue) as F_OriginValue, sum(F_endValue) "
                           "as F_endValue,sum(F_leijiZJ) as F_leijiZJ,sum(F_endZJ) as F_endZJ, sum(F_rate) as F_rate "
                           "from tempZJtj group by ") +
-           g + QStringLiteral(" ");
+           g + QStringLiteral(" order by ") + g + QStringLiteral(" ");
 }
 
 BoundStatement QueryStore::reminderStatement(Database &db, const QDate &today, int days, const DeptScope &scope)

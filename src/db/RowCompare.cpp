@@ -1,5 +1,7 @@
 #include "RowCompare.h"
 
+#include "Database.h"
+
 #include <QDate>
 #include <QDateTime>
 
@@ -24,6 +26,13 @@ bool rowUnchanged(const QSqlRecord &loaded, const QSqlRecord &now)
             return false;
     }
     return true;
+}
+
+QSqlRecord rowToWrite(Database &db, const QString &table, int id, const QString &columns)
+{
+    QSqlQuery q = db.exec(QStringLiteral("select %1 from %2 where F_ID = ?").arg(columns, table) + db.dialect().forUpdate(),
+                          {id});
+    return q.next() ? q.record() : QSqlRecord();
 }
 
 } // namespace toreval

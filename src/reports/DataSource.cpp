@@ -162,6 +162,12 @@ const QList<QVariantList> *SqlPagedDataSource::page(int index) const
             rows << row;
         }
     }
+    if (query.lastError().isValid()) {
+        // Not kept: the page is read again when it is asked for again.
+        if (m_readError.isEmpty())
+            m_readError = query.lastError().text();
+        return &m_noRows;
+    }
     while (m_pageOrder.size() >= kPagesKept)
         m_pages.remove(m_pageOrder.takeFirst());
     m_pageOrder.append(index);

@@ -29,6 +29,9 @@ public:
     virtual QVariant value(int row, int field) const = 0;
     // Column titles for data exports; the field names unless a source knows better.
     virtual QString fieldCaption(int field) const;
+    // Why rows of the source could not be read (their values then read as null); empty while
+    // every read succeeded. A report that read such rows must not be printed or saved.
+    virtual QString readError() const { return QString(); }
 
     int fieldCount() const { return fieldNames().size(); }
     int fieldIndex(const QString &name) const; // -1 when absent
@@ -90,6 +93,7 @@ public:
     int rowCount() const override { return m_rowCount; }
     QVariant value(int row, int field) const override;
     using DataSource::value;
+    QString readError() const override { return m_readError; }
 
 private:
     const QList<QVariantList> *page(int index) const;
@@ -103,6 +107,8 @@ private:
     QString m_error;
     mutable QHash<int, QList<QVariantList>> m_pages;
     mutable QList<int> m_pageOrder; // least recently used first
+    mutable QString m_readError;    // the first page that could not be read
+    const QList<QVariantList> m_noRows;
 };
 
 // The rows of an item model (for example the model behind a window's grid). The model is

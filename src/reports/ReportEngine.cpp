@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QPageLayout>
@@ -242,6 +243,40 @@ void ReportEngine::addProblem(const QString &problem)
 {
     if (!m_problems.contains(problem))
         m_problems.append(problem);
+}
+
+QString ReportEngine::readError() const
+{
+    if (m_prepared) {
+        for (const std::shared_ptr<DataSource> &source : m_prepared->held) {
+            const QString error = source->readError();
+            if (!error.isEmpty())
+                return error;
+        }
+    }
+    const std::shared_ptr<DataSource> rows = exportSource();
+    return rows ? rows->readError() : QString();
+}
+
+bool ReportEngine::failOnReadError(QString *error) const
+{
+    const QString reason = readError();
+    if (reason.isEmpty())
+        return false;
+    if (error)
+        *error = tr("读取报表数据失败：%1").arg(reason);
+    return true;
+}
+
+bool ReportEngine::readsAllRows(QString *error)
+{
+    ensurePrepared();
+    for (const std::shared_ptr<DataSource> &source : m_prepared->held) {
+        const int rows = source->rowCount();
+        for (int row = 0; row < rows && source->readError().isEmpty(); ++row)
+            source->value(row, 0);
+    }
+    return !failOnReadError(error);
 }
 
 int ReportEngine::pageCount()
@@ -1105,7 +1140,10 @@ bool ReportEngine::exportImages(const QString &baseName, const char *format, int
     const QString suffix = QString::fromLatin1(format).toLower();
     for (int i = 0; i < pages; ++i) {
         const QString file = QStringLiteral("%1_%2.%3").arg(baseName).arg(i + 1).arg(suffix);
-        if (!renderPageImage(i, dpi).save(file, format)) {
+        const QImage image = renderPageImage(i, dpi);
+        if (failOnReadError(error))
+            return false;
+        if (!image.save(file, format)) {
             if (error)
                 *error = tr("无法写入图片“%1”").arg(file);
             return false;
@@ -1138,6 +1176,10 @@ bool ReportEngine::exportPdf(const QString &fileName, QString *error)
             *error = tr("无法写入文件“%1”").arg(fileName);
         return false;
     }
+    if (failOnReadError(error)) {
+        QFile::remove(fileName); // a report with rows left empty is no report
+        return false;
+    }
     return true;
 }
 
@@ -1148,6 +1190,9 @@ bool ReportEngine::print(QPrinter &printer, QString *error)
     printer.setPageLayout(m_report.page.pageLayout());
     if (!m_report.title.isEmpty())
         printer.setDocName(m_report.title);
+    // What cannot be read must be known before the printer gets anything.
+    if (!readsAllRows(error))
+        return false;
     int first = 1, last = int(m_prepared->pages.size());
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = qMax(1, printer.fromPage());
@@ -1165,7 +1210,8 @@ bool ReportEngine::print(QPrinter &printer, QString *error)
         renderPage(painter, i - 1);
     }
     painter.end();
-    return true;
+    // Rows that could be read a moment ago and no longer could (the connection broke).
+    return !failOnReadError(error);
 }
 
 } // namespace toreval

@@ -115,6 +115,10 @@ public:
     // Problems found while filling the report: unbound data sources, fields a source lacks,
     // unknown expressions or variables, data a barcode cannot encode. Each is listed once.
     QStringList problems() const { return m_problems; }
+    // Why rows the report reads could not be read (DataSource::readError): such rows come out
+    // empty, so the outputs below fail with this text instead of printing or saving them. Empty
+    // while every read succeeded.
+    QString readError() const;
 
     QSizeF pageSizeMm() const { return m_report.page.sheetSize(); }
     // Draws one page (0-based) with its top-left corner at the painter's origin, at the
@@ -138,6 +142,10 @@ private:
     void invalidate();
     void ensurePrepared();
     void addProblem(const QString &problem);
+    // Reads every row of the report's sources once, before an output that cannot be taken back
+    // (a print) starts; false with the reason when one could not be read.
+    bool readsAllRows(QString *error);
+    bool failOnReadError(QString *error) const;
     QString evaluate(const ReportObject &object, const ReportPlacedBand &placed, int page) const;
     QVariant rawValue(const ReportObject &object, const ReportPlacedBand &placed, int page) const;
     void drawObject(QPainter &painter, const ReportObject &object, const ReportPlacedBand &placed, int page,

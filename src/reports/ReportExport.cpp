@@ -6,6 +6,7 @@
 #include "io/XlsxExport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -93,6 +94,8 @@ bool ReportEngine::exportCsv(const QString &fileName, QString *error)
             line << csvField(formatReportValue(source->value(row, f), plain));
         out += line.join(QLatin1Char(';')) + QLatin1String("\r\n");
     }
+    if (failOnReadError(error))
+        return false;
     return writeAll(fileName, out.toUtf8(), error);
 }
 
@@ -125,6 +128,8 @@ bool ReportEngine::exportHtml(const QString &fileName, QString *error)
         out += QStringLiteral("</tr>\n");
     }
     out += QStringLiteral("</table>\n</body>\n</html>\n");
+    if (failOnReadError(error))
+        return false;
     return writeAll(fileName, out.toUtf8(), error);
 }
 
@@ -188,6 +193,10 @@ bool ReportEngine::exportXlsx(const QString &fileName, QString *error)
         });
     if (!result.ok && error)
         *error = result.error;
+    if (result.ok && failOnReadError(error)) {
+        QFile::remove(fileName); // rows left empty: no workbook
+        return false;
+    }
     return result.ok;
 }
 

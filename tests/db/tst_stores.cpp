@@ -1,13 +1,19 @@
 // The stores the windows ask: each write is one transaction that leaves
-// nothing behind when it fails, and the typed filters are bound values.
+// nothing behind when it fails, and the typed filters are bound values. A modification or
+// deletion that meets another workstation's open change of the same row waits for it and then
+// refuses, never overwriting it.
 #include "TestSupport.h"
 
+#include "db/AssetStore.h"
+#include "db/AttachmentStore.h"
 #include "db/CodeListStore.h"
 #include "db/GridLayoutStore.h"
+#include "db/LifeRecordStore.h"
 #include "db/LogStore.h"
 #include "db/OperatorStore.h"
 #include "db/SettingsStore.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -26,6 +32,9 @@ private slots:
     void codeListRefusesANameAddedMeanwhile();
     void logListTakesTypedTextLiterally();
     void optionValuesKeepTheirRows();
+    void writeWaitsForAnotherStationAndRefuses_data();
+    void writeWaitsForAnotherStationAndRefuses();
+    void approvedRecordsAreNotDeleted();
 };
 
 namespace {
@@ -199,6 +208,143 @@ void TestStores::optionValuesKeepTheirRows()
     store.saveCompany(c);
     QCOMPARE(store.companyName(), QStringLiteral("东方机械厂"));
     QCOMPARE(store.company()->name, c.name);
+}
+
+namespace {
+// What the test's own connection does while the other station's change is open.
+enum class Write { Asset, Accessory, Document, ChangeRecord, DeleteApprovedRecord, DeleteAssetLosingARecord };
+} // namespace
+Q_DECLARE_METATYPE(Write)
+
+void TestStores::writeWaitsForAnotherStationAndRefuses_data()
+{
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<QString>("other");   // the other station's statement, %1 the row's F_ID
+    QTest::addColumn<QString>("written"); // a statement that counts 1 when the other's change stands
+    QTest::newRow("asset") << Write::Asset << "update t_Assets set F_spec = '他人' where F_ID = %1"
+                           << "select count(*) from t_Assets where F_spec = '他人' and F_name = '原名'";
+    QTest::newRow("accessory") << Write::Accessory << "update T_SetREC set F_spec = '他人' where F_ID = %1"
+                               << "select count(*) from T_SetREC where F_spec = '他人' and F_name = '原名'";
+    QTest::newRow("document") << Write::Document << "update T_FileREC set F_address = '他人' where F_ID = %1"
+                              << "select count(*) from T_FileREC where F_address = '他人' and F_fileName = '原名'";
+    QTest::newRow("change record") << Write::ChangeRecord << "update t_BGrec set F_BGmem = '他人' where F_ID = %1"
+                                   << "select count(*) from t_BGrec where F_BGmem = '他人' and F_memo1 = '原名'";
+    QTest::newRow("deleting a record being approved")
+        << Write::DeleteApprovedRecord << "update t_BGrec set F_PZemp = '主管' where F_ID = %1"
+        << "select count(*) from t_BGrec where F_PZemp = '主管'";
+    // The operator was told of one accessory, which the other station deletes meanwhile.
+    QTest::newRow("deleting an asset whose records change")
+        << Write::DeleteAssetLosingARecord << "delete from T_SetREC where F_ID = %1"
+        << "select count(*) from t_Assets where F_name = '原名'";
+}
+
+void TestStores::writeWaitsForAnotherStationAndRefuses()
+{
+    QFETCH(Write, write);
+    QFETCH(QString, other);
+    QFETCH(QString, written);
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    Database &db = t.db();
+    const int asset = AssetStore(db).save(0, 0, {{"F_code", "A1"}, {"F_name", "原名"}}, QDate(2024, 1, 2)).id;
+    QVERIFY(asset > 0);
+    int row = asset;
+    switch (write) {
+    case Write::Accessory:
+    case Write::DeleteAssetLosingARecord:
+        row = AttachmentStore(db).addAccessory(asset, {{}, "原名", {}, {}, {}, 1, 1, 1, {}});
+        break;
+    case Write::Document:
+        row = AttachmentStore(db).addDocument(asset, {QDate(2024, 1, 2), {}, {}, "原名", {}, {}, {}});
+        break;
+    case Write::ChangeRecord:
+    case Write::DeleteApprovedRecord:
+        row = LifeRecordStore(db).save(RecordKind::Changes, 0, {{"F_mainID", asset}, {"F_memo1", "原名"}}, {}, {}).id;
+        break;
+    default:
+        break;
+    }
+    QVERIFY(row > 0);
+    // Everything the editor loaded before the other station began its change.
+    const QSqlRecord asLoaded = AssetStore(db).load(asset);
+    const std::optional<AccessoryRecord> accessory = AttachmentStore(db).accessory(row);
+    const std::optional<DocumentRecord> document = AttachmentStore(db).document(row);
+    const QSqlRecord record = LifeRecordStore(db).load(RecordKind::Changes, row);
+
+    OtherStation station(t.spec(), {other.arg(row)});
+    QVERIFY2(station.ready(), qPrintable(station.error()));
+    station.commitAfter(400);
+    QElapsedTimer waited;
+    waited.start();
+    bool refused = false;
+    switch (write) {
+    case Write::Asset:
+        refused = AssetStore(db).save(asset, asset, {{"F_name", "我的"}}, QDate(2024, 1, 3), asLoaded).outcome ==
+                  AssetStore::SaveOutcome::Changed;
+        break;
+    case Write::Accessory: {
+        AccessoryRecord mine = *accessory;
+        mine.name = QStringLiteral("我的");
+        refused = AttachmentStore(db).updateAccessory(row, *accessory, mine) == AttachmentStore::Outcome::ChangedElsewhere;
+        break;
+    }
+    case Write::Document: {
+        DocumentRecord mine = *document;
+        mine.fileName = QStringLiteral("我的");
+        refused = AttachmentStore(db).updateDocument(row, *document, mine) == AttachmentStore::Outcome::ChangedElsewhere;
+        break;
+    }
+    case Write::ChangeRecord:
+        refused = LifeRecordStore(db)
+                      .save(RecordKind::Changes, row, {{"F_mainID", asset}, {"F_memo1", "我的"}}, record, {})
+                      .outcome == LifeRecordStore::Outcome::Changed;
+        break;
+    case Write::DeleteApprovedRecord:
+        refused = LifeRecordStore(db).remove(RecordKind::Changes, row) == LifeRecordStore::RemoveOutcome::Approved;
+        break;
+    case Write::DeleteAssetLosingARecord: {
+        AssetStore::Records told;
+        told.accessories = 1;
+        QCOMPARE(AssetStore(db).recordsOf(asset), told);
+        refused = AssetStore(db).remove(asset, {}, told) == AssetStore::WriteOutcome::RecordsChanged;
+        break;
+    }
+    }
+    // It waited for the other station instead of reading past its open change.
+    QVERIFY2(waited.elapsed() >= 300, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(refused);
+    QCOMPARE(db.scalar(written).toInt(), 1);
+}
+
+void TestStores::approvedRecordsAreNotDeleted()
+{
+    TestDatabase t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    Database &db = t.db();
+    const int asset = AssetStore(db).save(0, 0, {{"F_code", "A1"}, {"F_name", "资产"}}, QDate(2024, 1, 2)).id;
+    LifeRecordStore store(db);
+    // Each kind's approver column decides; an approver of blanks is none.
+    const struct
+    {
+        RecordKind kind;
+        const char *approver;
+        LifeRecordStore::RemoveOutcome outcome;
+    } cases[] = {
+        {RecordKind::Changes, "主管", LifeRecordStore::RemoveOutcome::Approved},
+        {RecordKind::Repairs, "主管", LifeRecordStore::RemoveOutcome::Approved},
+        {RecordKind::Loans, "主管", LifeRecordStore::RemoveOutcome::Approved},
+        {RecordKind::Changes, "  ", LifeRecordStore::RemoveOutcome::Removed},
+        {RecordKind::Loans, "", LifeRecordStore::RemoveOutcome::Removed},
+    };
+    for (const auto &c : cases) {
+        const LifeRecordDef &def = LifeRecordDef::of(c.kind);
+        const int id = store.save(c.kind, 0, {{"F_mainID", asset}, {def.approverColumn, c.approver}}, {}, {}).id;
+        QCOMPARE(store.remove(c.kind, id), c.outcome);
+        const int left = db.scalar(QStringLiteral("select count(*) from %1 where F_ID = ?").arg(def.table), {id}).toInt();
+        QCOMPARE(left, c.outcome == LifeRecordStore::RemoveOutcome::Approved ? 1 : 0);
+        if (c.outcome == LifeRecordStore::RemoveOutcome::Removed)
+            QCOMPARE(store.remove(c.kind, id), LifeRecordStore::RemoveOutcome::Vanished);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStores)

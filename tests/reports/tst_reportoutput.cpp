@@ -6,6 +6,9 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -196,6 +199,7 @@ private slots:
     void htmlExport();
     void xlsxExport();
     void exportsWithoutDataSayWhy();
+    void rowsThatCannotBeReadAreNeverOutput();
 };
 
 void TestReportOutput::pdfHoldsChineseTextAndTotals()
@@ -432,6 +436,55 @@ void TestReportOutput::exportsWithoutDataSayWhy()
     QVERIFY(engine.problems().join('\n').contains(kDM));
     // A folder that does not exist.
     QVERIFY(!engine.exportPdf(dir.filePath(QStringLiteral("no/such/x.pdf")), &error));
+}
+
+// A report over a statement read page by page whose pages can no longer be read (the table is
+// gone; a broken connection does the same): no output comes out with the rows left empty.
+void TestReportOutput::rowsThatCannotBeReadAreNeverOutput()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unreadable"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(db.open());
+    auto dropConnection = qScopeGuard([&db] {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("unreadable"));
+    });
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("create table t(F_code text)")));
+    for (int i = 1; i <= 120; ++i)
+        QVERIFY(q.exec(QStringLiteral("insert into t values('行%1')").arg(i)));
+    auto rows = std::make_shared<SqlPagedDataSource>(db, QStringLiteral("select * from t order by F_code"), QVariantList(), 50);
+    QVERIFY(rows->isValid());
+    QCOMPARE(rows->rowCount(), 120);
+    QVERIFY(q.exec(QStringLiteral("drop table t")));
+
+    DataSourceRegistry registry;
+    registry.bind(kDM, rows);
+    Report r;
+    ReportBand md = band(ReportBand::MasterData, QStringLiteral("MD"), 10,
+                         {textObject(QStringLiteral("c"), QRectF(0, 0, 50, 10), QStringLiteral("[frxDM.\"F_code\"]"))});
+    md.dataSource = kDM;
+    r.addBand(md);
+    ReportEngine engine(&registry);
+    engine.setReport(r);
+    QTemporaryDir dir;
+    const QStringList files = {QStringLiteral("printed.pdf"), QStringLiteral("x.pdf"), QStringLiteral("x.csv"),
+                               QStringLiteral("x.xlsx"), QStringLiteral("x.html"), QStringLiteral("x_1.png")};
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(files[0]));
+    QString error;
+    QVERIFY(!engine.print(printer, &error));
+    QVERIFY2(error.contains(QStringLiteral("读取报表数据失败")), qPrintable(error));
+    QVERIFY(!engine.exportPdf(dir.filePath(files[1]), &error));
+    QVERIFY(!engine.exportCsv(dir.filePath(files[2]), &error));
+    QVERIFY(!engine.exportXlsx(dir.filePath(files[3]), &error));
+    QVERIFY(!engine.exportHtml(dir.filePath(files[4]), &error));
+    QVERIFY(!engine.exportImages(dir.filePath(QStringLiteral("x")), "PNG", 50, &error));
+    for (const QString &file : files)
+        QVERIFY2(!QFile::exists(dir.filePath(file)), qPrintable(file));
+    QVERIFY(!engine.readError().isEmpty());
 }
 
 QTEST_MAIN(TestReportOutput)

@@ -79,4 +79,56 @@ std::unique_ptr<Database> TestDatabase::openSecond(QString *error) const
     return Schema::openPrepared(m_spec, error);
 }
 
+OtherStation::OtherStation(const ConnectionSpec &spec, const QStringList &statements)
+{
+    m_thread = std::thread([this, spec, statements] {
+        QString error;
+        std::unique_ptr<Database> db = Database::open(spec, &error);
+        std::unique_ptr<Transaction> tx;
+        try {
+            if (!db)
+                throw DbError(error);
+            tx = std::make_unique<Transaction>(*db);
+            for (const QString &sql : statements)
+                db->exec(sql);
+        } catch (const DbError &e) {
+            error = e.text();
+            tx.reset();
+        }
+        std::unique_lock guard(m_lock);
+        m_ran = true;
+        m_error = error;
+        m_changed.notify_all();
+        m_changed.wait(guard, [this] { return m_commitAfter >= 0; });
+        const int wait = m_commitAfter;
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        if (tx)
+            tx->commit();
+        tx.reset();
+        db.reset();
+    });
+}
+
+OtherStation::~OtherStation()
+{
+    commitAfter(0);
+    m_thread.join();
+}
+
+bool OtherStation::ready()
+{
+    std::unique_lock guard(m_lock);
+    m_changed.wait(guard, [this] { return m_ran; });
+    return m_error.isEmpty();
+}
+
+void OtherStation::commitAfter(int milliseconds)
+{
+    std::lock_guard guard(m_lock);
+    if (m_commitAfter < 0)
+        m_commitAfter = milliseconds;
+    m_changed.notify_all();
+}
+
 } // namespace toreval::test

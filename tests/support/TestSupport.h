@@ -3,9 +3,13 @@
 #include "db/Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace toreval::test {
 
@@ -43,6 +47,29 @@ private:
     ConnectionSpec m_admin;
     QString m_pgName;
     std::unique_ptr<Database> m_db;
+    QString m_error;
+};
+
+// Another workstation in the middle of a transaction: on a thread of its own (a connection
+// belongs to the thread that opened it) it opens a connection to the database, begins a
+// transaction, runs the statements and keeps the transaction open until commitAfter() lets it
+// commit, a while later, while the test's own connection waits for it.
+class OtherStation
+{
+public:
+    OtherStation(const ConnectionSpec &spec, const QStringList &statements);
+    ~OtherStation(); // commits at once when commitAfter() was never called
+    // Waits until the statements ran; false (and the reason in error()) when they failed.
+    bool ready();
+    QString error() const { return m_error; }
+    void commitAfter(int milliseconds);
+
+private:
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_ran = false;
+    int m_commitAfter = -1;
     QString m_error;
 };
 

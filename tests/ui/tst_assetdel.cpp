@@ -1,6 +1,6 @@
 // Scrapping and deletion from the scrap window, and the history of scrapped
 // assets: filters, scope, the administrator's deletion, navigation, keys,
-// print hook and export.
+// print hook and export. Deleting an asset from any window takes its records along.
 #include "RecordsTestFixture.h"
 
 #include "ui/app/CommandSetup.h"
@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
+
+#include <functional>
 
 using namespace toreval;
 using namespace toreval::test;
@@ -43,6 +46,8 @@ private slots:
     void historyScope();
     void historyDeleteIsForAdminOnly();
     void historyNavigationKeysAndExport();
+    void deletionTakesTheRecordsAlong_data();
+    void deletionTakesTheRecordsAlong();
     void screenshots();
 
 private:
@@ -468,6 +473,73 @@ void TestAssetDel::historyNavigationKeysAndExport()
     QVERIFY(!w.isVisible());
 }
 
+void TestAssetDel::deletionTakesTheRecordsAlong_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("register") << "register" << "真的要删除固定资产 \"一号\" 的资料吗？";
+    QTest::newRow("scrap window") << "scrap" << "真的要删除当前资产“一号“吗？";
+    QTest::newRow("history list") << "history" << "真的要删除当前历史资产“一号“的记录吗？";
+}
+
+void TestAssetDel::deletionTakesTheRecordsAlong()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, question);
+    RecordsEnv::Asset one;
+    one.code = "ZC-1";
+    one.name = "一号";
+    one.scrapped = window == "history";
+    one.delDate = "2024-05-01";
+    const int a = m_env->addAsset(one);
+    const int b = m_env->addAsset("ZC-2", "二号");
+    Database &db = m_env->db();
+    // 一号 has two pictures and one record of each other kind; 二号 one of each.
+    for (int id : {a, b}) {
+        db.exec("insert into T_SetREC(F_mainID, F_name) values(?, '配件')", {id});
+        for (int i = 0; i < (id == a ? 2 : 1); ++i)
+            db.exec("insert into T_ImageREC(F_mainID, F_FileName, F_SETimage) values(?, '图', ?)", {id, QByteArray(64, 'x')});
+        db.exec("insert into T_FileREC(F_mainID, F_fileName) values(?, '说明书')", {id});
+        db.exec("insert into t_BGrec(F_mainID, F_ZCcode) values(?, '')", {id});
+        db.exec("insert into t_AssetXL(F_mainID, F_ZCcode) values(?, '')", {id});
+        db.exec("insert into t_AssetJY(F_mainID, F_ZCcode) values(?, '')", {id});
+    }
+    const QString records = "select (select count(*) from T_SetREC where F_mainID = ?) + (select count(*) from "
+                            "T_ImageREC where F_mainID = ?) + (select count(*) from T_FileREC where F_mainID = ?) + "
+                            "(select count(*) from t_BGrec where F_mainID = ?) + (select count(*) from t_AssetXL where "
+                            "F_mainID = ?) + (select count(*) from t_AssetJY where F_mainID = ?)";
+    auto recordsOf = [&](int id) { return db.scalar(records, {id, id, id, id, id, id}).toInt(); };
+
+    TFrmMain *main = m_env->makeMain();
+    std::unique_ptr<TfrmAssetDel> scrap;
+    std::unique_ptr<TfrmAssetDelTj> history;
+    std::function<void()> remove;
+    if (window == "register") {
+        remove = [main] { main->DeleteCurrentAsset(); };
+    } else if (window == "scrap") {
+        scrap = scrapWindow();
+        remove = [&scrap] { scrap->Button1Click(); };
+    } else {
+        history = std::make_unique<TfrmAssetDelTj>();
+        history->tbQueryClick();
+        QVERIFY(history->grid()->locate("F_ID", a) >= 0);
+        remove = [&history] { history->tbDelClick(); };
+    }
+    if (window != "history")
+        QCOMPARE(main->assetGrid()->currentValue("F_ID").toInt(), a);
+    m_env->msg->answers = {AnswerNo};
+    remove();
+    QCOMPARE(m_env->messages(), QStringList{"1|" + question + "\n该资产的 7 条记录（配件 1 条、图片 2 张、文档 1 条、"
+                                                         "变更记录 1 条、维修记录 1 条、借用记录 1 条）将一并删除。"});
+    QCOMPARE(recordsOf(a), 7);
+    m_env->msg->answers = {AnswerYes};
+    remove();
+    QVERIFY(m_env->row(a).isEmpty());
+    QCOMPARE(recordsOf(a), 0);
+    QCOMPARE(recordsOf(b), 6);
+    QCOMPARE(m_env->logTexts(), QStringList{"删除资产：编码 ZC-1，名称 一号"});
+}
+
 void TestAssetDel::screenshots()
 {
     const QString dir = shotFolder();
@@ -487,6 +559,24 @@ void TestAssetDel::screenshots()
     h.tbQueryClick();
     QApplication::processEvents();
     QVERIFY(h.grab().save(dir + "/history.png"));
+
+    // The real question of deleting an asset that has records, answered No with Esc.
+    const int id = w.assetId();
+    for (const char *table : {"T_SetREC", "T_ImageREC", "T_FileREC", "t_BGrec", "t_AssetXL", "t_AssetJY"})
+        m_env->db().exec(QStringLiteral("insert into %1(F_mainID) values(?)").arg(QLatin1String(table)), {id});
+    MessageService::install(nullptr);
+    QString grabbed;
+    QTimer::singleShot(200, [&grabbed, dir] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->grab().save(dir + "/delete-question.png");
+            grabbed = box->metaObject()->className();
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    });
+    w.Button1Click();
+    MessageService::install(m_env->msg);
+    QCOMPARE(grabbed, QStringLiteral("QMessageBox"));
+    QVERIFY(!m_env->row(id).isEmpty());
 }
 
 QTEST_MAIN(TestAssetDel)

@@ -111,6 +111,8 @@ private slots:
     void modelPassesTheModelTester();
     void millionStyleOpenReadsOnlyAFewPages();
     void ownOrderOfTheStatementHoldsAcrossPages();
+    void tiedRowsWithoutKeyComeOnceAcrossPages();
+    void pageThatCannotBeReadIsShown();
     void footerSumsCoverOnlyTheStatementRows();
     void cellTexts_data();
     void cellTexts();
@@ -223,6 +225,44 @@ void TestDataGrid::millionStyleOpenReadsOnlyAFewPages()
     // Only the pages around the places visited were read, and few are kept.
     QVERIFY2(grid.model()->pagesFetched() <= 8, qPrintable(QString::number(grid.model()->pagesFetched())));
     QVERIFY(grid.model()->cachedPages() <= GridModel::kMaxCachedPages);
+}
+
+// A statement without F_ID (a grouped or joined result) sorted by a column whose values tie:
+// the rest of its fields keep the ties apart, so pages neither repeat nor skip a row.
+void TestDataGrid::tiedRowsWithoutKeyComeOnceAcrossPages()
+{
+    fillAssets(db(), 1500);
+    db().exec("update t_Assets set F_code = '', F_memo1 = ''");
+    if (db().engine() == Engine::PostgreSQL)
+        db().exec("analyze t_Assets");
+    for (const QString &sort : {QString(), QStringLiteral("F_code ASC,")}) {
+        DataGrid grid;
+        QVERIFY(grid.open(db(), "select F_code, F_memo1, F_name from t_Assets"));
+        QVERIFY(grid.setSortText(sort));
+        QStringList names = columnValues(grid, "F_name");
+        QCOMPARE(names.size(), 1500);
+        names.removeDuplicates();
+        QCOMPARE(names.size(), 1500);
+    }
+}
+
+// A page that cannot be read shows empty rows; the user is told why, once.
+void TestDataGrid::pageThatCannotBeReadIsShown()
+{
+    fillAssets(db(), 600);
+    db().exec(db().dialect().createTempTable("gone") + " as select * from t_Assets");
+    DataGrid grid;
+    grid.setColumns(assetColumns());
+    QVERIFY(grid.open(db(), "select * from " + db().dialect().tempTableName("gone")));
+    QCOMPARE(grid.rowCount(), 600);
+    QCOMPARE(grid.value(0, "F_code").toString(), code(1));
+    db().exec("drop table " + db().dialect().tempTableName("gone"));
+    QVERIFY(!grid.value(599, "F_code").isValid());
+    QVERIFY(!grid.value(598, "F_code").isValid());
+    QVERIFY(!grid.model()->fetchError().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_msg->messages.size(), 1);
+    QVERIFY2(m_msg->texts().first().startsWith("读取数据失败，请检查数据连接"), qPrintable(m_msg->texts().first()));
 }
 
 void TestDataGrid::ownOrderOfTheStatementHoldsAcrossPages()

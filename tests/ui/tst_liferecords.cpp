@@ -4,7 +4,8 @@
 // return windows, a record changed meanwhile, the department scope, rights, the operation log
 // and the order of a voucher's text objects; dates and numbers typed into the editors stored as
 // typed, stored numbers and before-values kept on a modification, implausible values questioned,
-// the asset taken from a code typed into the code box.
+// the asset taken from a code typed into the code box. Approved records stay, whether deleted
+// from a list window or from the register's record tabs, and also when approved meanwhile.
 #include "KeyTyping.h"
 #include "RecordsTestFixture.h"
 
@@ -53,6 +54,8 @@ private slots:
     void approvalToggleAndItsRefusals();
     void emptyListApprovalCreatesNothing();
     void deletionQuestion();
+    void approvedRecordsStay_data();
+    void approvedRecordsStay();
     void destructiveQuestionDefaultsToNo();
     void continuousAddNeedsAnAsset();
     void applyingAChange_data();
@@ -364,6 +367,86 @@ void TestLifeRecords::deletionQuestion()
     QCOMPARE(ids(w.grid()), QStringList({QString::number(r2)}));
     QCOMPARE(w.panelText(2), QStringLiteral("记录数：1"));
     QVERIFY(m_env->logTexts().last().startsWith("删除变更记录：编码 ZC-1"));
+}
+
+void TestLifeRecords::approvedRecordsStay_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("approver");
+    QTest::addColumn<QString>("day"); // the column of the list window's dates
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("changes") << 5 << "t_BGrec" << "F_PZemp" << "F_BGdate" << "2|此变更已经经过批准，不能删除！";
+    QTest::newRow("repairs") << 6 << "t_AssetXL" << "F_PZemp" << "F_SendDate" << "2|此维修记录已经经过审批，不能删除！";
+    QTest::newRow("loans") << 7 << "t_AssetJY" << "F_empName" << "F_JYdate" << "2|此借用已经经过批准，不能删除！";
+}
+
+void TestLifeRecords::approvedRecordsStay()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, table);
+    QFETCH(QString, approver);
+    QFETCH(QString, day);
+    QFETCH(QString, refusal);
+    Database &db = m_env->db();
+    auto add = [&](const QString &by) {
+        db.exec(QStringLiteral("insert into %1(F_mainID, F_ZCcode, F_ZCname, %2, %3) values(?, 'ZC-1', '联想电脑', ?, "
+                               "'2024-05-10')")
+                    .arg(table, approver, day),
+                {m_a, by});
+        return db.scalar(QStringLiteral("select max(F_ID) from %1").arg(table)).toInt();
+    };
+    const int approved = add(QStringLiteral("老王"));
+    const int open = add(QString());
+    if (tab == 7)
+        db.exec("update t_AssetJY set F_flag = 0"); // lent out
+    auto stays = [&](int id) {
+        return db.scalar(QStringLiteral("select count(*) from %1 where F_ID = ?").arg(table), {id}).toInt() == 1;
+    };
+
+    // The register's tab: an approved record is refused before the question.
+    TFrmMain *main = m_env->makeMain();
+    QCOMPARE(main->assetGrid()->currentValue("F_ID").toInt(), m_a);
+    main->showTab(tab);
+    DataGrid *grid = main->recordGrid(tab);
+    QVERIFY(grid->locate("F_ID", approved) >= 0);
+    main->action(903)->trigger();
+    QCOMPARE(m_env->messages(), QStringList{refusal});
+    QVERIFY(stays(approved));
+    // A record another operator approves after the tab showed it is refused after the question.
+    QVERIFY(grid->locate("F_ID", open) >= 0);
+    db.exec(QStringLiteral("update %1 set %2 = '老李' where F_ID = ?").arg(table, approver), {open});
+    m_env->msg->clear();
+    main->action(903)->trigger();
+    QCOMPARE(m_env->messages().size(), 2);
+    QVERIFY(m_env->messages().first().startsWith("1|真的要删除当前"));
+    QCOMPARE(m_env->messages().last(), refusal);
+    QVERIFY(stays(open));
+
+    // The list window likewise, for a record approved after the list was read.
+    db.exec(QStringLiteral("update %1 set %2 = '' where F_ID = ?").arg(table, approver), {open});
+    std::unique_ptr<RecordListWindow> list;
+    if (tab == 5)
+        list = std::make_unique<TfrmAssetBGman>();
+    else if (tab == 6)
+        list = std::make_unique<TfrmAssetWXman>();
+    else
+        list = std::make_unique<TfrmAssetJYman>();
+    QVERIFY(list->grid()->locate("F_ID", open) >= 0);
+    QVERIFY(!list->currentApproved());
+    db.exec(QStringLiteral("update %1 set %2 = '老李' where F_ID = ?").arg(table, approver), {open});
+    m_env->msg->clear();
+    list->tbDelClick();
+    QCOMPARE(m_env->messages().size(), 2);
+    QCOMPARE(m_env->messages().last(), refusal);
+    QVERIFY(stays(open));
+    // Not approved: deleted from the tab.
+    db.exec(QStringLiteral("update %1 set %2 = '' where F_ID = ?").arg(table, approver), {open});
+    main->ReopenRecordQuery(tab);
+    QVERIFY(grid->locate("F_ID", open) >= 0);
+    main->action(903)->trigger();
+    QVERIFY(!stays(open));
+    QVERIFY(stays(approved));
 }
 
 void TestLifeRecords::destructiveQuestionDefaultsToNo()

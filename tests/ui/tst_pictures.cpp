@@ -1,7 +1,8 @@
 // Pictures of an asset kept in the database: the tile geometry, adding (name and extension),
 // two assets with pictures of the same name, rename, delete, the unreadable-picture question,
-// the GIF tile, pictures of older registers read from their files once, replacing through the
-// viewer, and the viewer's zoom levels, keys, full screen, load, export, save and cancel.
+// the GIF tile, pictures of older registers read from their files once (only files of the
+// program's pictures folder, never a path or a link out of it), replacing through the viewer,
+// and the viewer's zoom levels, keys, full screen, load, export, save and cancel.
 #include "RecordsTestFixture.h"
 
 #include "core/AppPaths.h"
@@ -63,6 +64,8 @@ private slots:
     void unreadablePictureAsksBeforeDeleting();
     void gifShowsTheFixedTile();
     void olderRowsAreReadFromTheirFilesOnce();
+    void onlyFilesOfThePicturesFolderAreAdopted_data();
+    void onlyFilesOfThePicturesFolderAreAdopted();
     void tilesAreDrawnWhileTheGlobalPoolIsBusy();
     void replaceThroughTheViewer();
     void viewerZoomLevels();
@@ -358,8 +361,8 @@ void TestPictures::olderRowsAreReadFromTheirFilesOnce()
 {
     const QByteArray here = encoded(QSize(12, 6), Qt::red, "PNG");
     const QByteArray moved = encoded(QSize(6, 12), Qt::blue, "PNG");
-    const QString herePath = writeFile("old/甲.png", here);
-    writeFile("images/乙.png", moved); // the pictures folder beside the program
+    const QString herePath = writeFile("images/甲.png", here); // the pictures folder beside the program
+    writeFile("images/乙.png", moved);
     Database &db = m_env->db();
     db.exec("insert into T_ImageREC(F_mainID, F_FileName, F_imagePath, F_FileExt) values(?, '甲', ?, '.png')",
             {m_a, herePath});
@@ -381,6 +384,48 @@ void TestPictures::olderRowsAreReadFromTheirFilesOnce()
     waitForTiles();
     QCOMPARE(list()->count(), 2);
     QVERIFY(list()->item(0)->icon().pixmap(80, 80).toImage().pixelColor(40, 40).red() > 200);
+}
+
+void TestPictures::onlyFilesOfThePicturesFolderAreAdopted_data()
+{
+    QTest::addColumn<QString>("stored"); // F_imagePath; {home} stands for the program folder
+    QTest::addColumn<QString>("adopted"); // the file whose bytes are taken; empty: none
+    QTest::newRow("the folder's file by a path of this system") << "{home}/images/a.png" << "images/a.png";
+    QTest::newRow("the folder's file by a path of another system") << "D:\\Toreval\\images\\a.png" << "images/a.png";
+    QTest::newRow("a relative name inside the folder") << "sub/b.png" << "images/sub/b.png";
+    QTest::newRow("a link that stays inside") << "inside.png" << "images/a.png";
+    QTest::newRow("a file outside the folder") << "{home}/secret.png" << "";
+    QTest::newRow("a system file") << "/etc/passwd" << "";
+    QTest::newRow("a name leaving the folder") << "../secret.png" << "";
+    QTest::newRow("a name leaving it further in") << "sub\\..\\..\\secret.png" << "";
+    QTest::newRow("a link leading out") << "outside.png" << "";
+    QTest::newRow("a folder") << "sub" << "";
+}
+
+void TestPictures::onlyFilesOfThePicturesFolderAreAdopted()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, adopted);
+    const QString home = m_env->home.path();
+    writeFile("images/a.png", "picture a");
+    writeFile("images/sub/b.png", "picture b");
+    writeFile("secret.png", "secret");
+    QFile::link(home + "/images/a.png", home + "/images/inside.png");
+    QFile::link(home + "/secret.png", home + "/images/outside.png");
+    Database &db = m_env->db();
+    db.exec("insert into T_ImageREC(F_mainID, F_FileName, F_imagePath, F_FileExt) values(?, '旧', ?, '.png')",
+            {m_a, QString(stored).replace("{home}", home)});
+    PictureStore store(db);
+    const QList<PictureRow> rows = store.list(m_a);
+    QCOMPARE(rows.size(), 1);
+    QByteArray expected;
+    if (!adopted.isEmpty()) {
+        QFile file(home + "/" + adopted);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        expected = file.readAll();
+    }
+    QCOMPARE(store.adoptFile(rows.first(), home + "/images"), expected);
+    QCOMPARE(store.data(rows.first().id), expected);
 }
 
 // Painting hands its work to the application's global pool and waits for it; the tiles are

@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -202,6 +203,7 @@ private slots:
     void mainReportCommands();
     void statisticsWindowsPrint();
     void scrapAndHistoryWindowsPrint();
+    void groupedReportsListEveryAssetOnce();
 
 private:
     std::unique_ptr<ReportEnv> m_env;
@@ -560,6 +562,39 @@ void TestReportGl::scrapAndHistoryWindowsPrint()
     // Both date boxes unticked: the open-ended period text.
     QVERIFY2(anyTextContains(seen.texts.filter("memoDate="), QStringLiteral("启用系统")),
              qPrintable(seen.texts.filter("memoDate=").join('|')));
+}
+
+// The department and category reports read the list page by page in their own order: with
+// many assets of one department and category and no code (as an import leaves them), each
+// asset comes exactly once.
+void TestReportGl::groupedReportsListEveryAssetOnce()
+{
+    Database &db = m_env->db();
+    {
+        Transaction tx(db);
+        for (int i = 0; i < 1200; ++i)
+            db.exec("insert into t_Assets(F_code, F_name, F_type, F_useDept, F_delFlag) values('', ?, '\\\\导入', '导入部门', 0)",
+                    {QStringLiteral("导入%1").arg(i)});
+        db.exec("update t_Assets set F_mainID = F_ID where F_mainID is null");
+        tx.commit();
+    }
+    if (db.engine() == Engine::PostgreSQL)
+        db.exec("analyze t_Assets");
+    TFrmMain *main = m_env->makeMain();
+    const int listed = db.scalar("select count(*) from t_Assets where F_delFlag = 0").toInt();
+    QTRY_COMPARE_WITH_TIMEOUT(main->assetGrid()->rowCount(), listed, 20000); // counted off the GUI thread
+    for (MainReport report : {MainReport::DeptList, MainReport::TypeList}) {
+        ReportEngine engine;
+        PrepareMainReport(main, report, engine);
+        const std::shared_ptr<DataSource> rows = engine.registry()->source(DataSourceRegistry::frxDM);
+        QVERIFY(rows);
+        QCOMPARE(rows->rowCount(), listed);
+        QSet<int> ids;
+        for (int r = 0; r < rows->rowCount(); ++r)
+            ids.insert(rows->value(r, QStringLiteral("F_ID")).toInt());
+        QCOMPARE(int(ids.size()), listed);
+        QVERIFY(rows->readError().isEmpty());
+    }
 }
 
 QTEST_MAIN(TestReportGl)

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -85,6 +86,28 @@ std::shared_ptr<MemoryDataSource> rows(int count)
     return s;
 }
 
+// Rows from `from` on cannot be read (as when the connection breaks while the report is shown).
+class BrokenRows : public MemoryDataSource
+{
+public:
+    BrokenRows(const std::shared_ptr<MemoryDataSource> &rows, int from) : m_rows(rows), m_from(from) {}
+    QStringList fieldNames() const override { return m_rows->fieldNames(); }
+    int rowCount() const override { return m_rows->rowCount(); }
+    QVariant value(int row, int field) const override
+    {
+        if (row < m_from)
+            return m_rows->value(row, field);
+        m_error = QStringLiteral("与数据库服务器的连接已中断");
+        return QVariant();
+    }
+    QString readError() const override { return m_error; }
+
+private:
+    std::shared_ptr<MemoryDataSource> m_rows;
+    int m_from;
+    mutable QString m_error;
+};
+
 QString pdfText(const QString &file, QString *error, const QStringList &extra = {})
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
@@ -115,6 +138,7 @@ private slots:
     void printThroughTheDialog();
     void largeReportDrawsOnlyWhatIsSeen();
     void previewReportIsModalAndCloses();
+    void rowsThatCannotBeReadAreShownAndNotPrinted();
 
 private:
     std::unique_ptr<TfrmReportPreview> open(ReportEngine &engine)
@@ -448,6 +472,36 @@ void TestReportPreview::previewReportIsModalAndCloses()
     });
     PreviewReport(nullptr, empty, QString());
     QCOMPARE(pages, 1);
+}
+
+void TestReportPreview::rowsThatCannotBeReadAreShownAndNotPrinted()
+{
+    m_registry.bind(QStringLiteral("frxDM"), std::make_shared<BrokenRows>(rows(120), 30));
+    auto w = open(*m_engine);
+    // The first page is whole; the second reaches the rows that cannot be read.
+    QVERIFY(m_msg->messages.isEmpty());
+    w->pageView()->showPage(1);
+    w->pageView()->viewport()->repaint();
+    QApplication::processEvents();
+    QCOMPARE(m_msg->texts().size(), 1);
+    QVERIFY2(m_msg->texts().first().startsWith(QStringLiteral("读取报表数据失败")), qPrintable(m_msg->texts().first()));
+    QCOMPARE(m_msg->messages.first().kind, int(MsgError));
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lblStatus"))->text(), QStringLiteral("部分数据读取失败，报表不完整"));
+    if (const QString dir = qEnvironmentVariable("TOREVAL_SHOT_DIR"); !dir.isEmpty()) {
+        w->resize(1366, 768);
+        QApplication::processEvents();
+        w->grab().save(dir + QStringLiteral("/preview-unreadable.png"));
+    }
+    // Neither printed nor saved.
+    m_printer->outputPdf = m_dir.filePath(QStringLiteral("not-printed.pdf"));
+    m_printer->answers << true;
+    action(*w, "actPrint")->trigger();
+    QVERIFY(!QFileInfo::exists(m_printer->outputPdf));
+    QCOMPARE(m_msg->texts().size(), 2);
+    QVERIFY2(m_msg->texts().last().contains(QStringLiteral("读取报表数据失败")), qPrintable(m_msg->texts().last()));
+    QString error;
+    QVERIFY(!w->saveTo(m_dir.filePath(QStringLiteral("saved.pdf")), &error));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("saved.pdf"))));
 }
 
 QTEST_MAIN(TestReportPreview)

@@ -153,6 +153,13 @@ DataGrid::DataGrid(QWidget *parent) : QFrame(parent)
                     emit currentRowChanged(row);
             });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_waitingRow = -1; });
+    // A page that cannot be read shows as empty rows: the user is told, once per reading.
+    // Queued: the read happens while the grid paints.
+    connect(m_model, &GridModel::fetchFailed, this,
+            [](const QString &error) {
+                TdmData::reportFailure(QStringLiteral("DataGrid"), tr("读取数据失败，请检查数据连接... "), error);
+            },
+            Qt::QueuedConnection);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             emit rowDoubleClicked(index.row());

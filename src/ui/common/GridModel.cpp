@@ -275,7 +275,7 @@ void GridModel::resetState()
     m_sums.clear();
     dropPages();
     m_pagesFetched = 0;
-    m_fetchErrorShown = false;
+    m_fetchError.clear();
 }
 
 bool GridModel::open(Database &db, const QString &sql, const QVariantList &values, QString *error)
@@ -334,7 +334,7 @@ bool GridModel::refresh(QString *error)
     beginResetModel();
     dropPages();
     m_pagesFetched = 0;
-    m_fetchErrorShown = false;
+    m_fetchError.clear();
     m_sums.clear();
     try {
         if (m_totalsInBackground)
@@ -511,7 +511,10 @@ void GridModel::totalsArrived(quint64 generation, bool ok, qint64 count, const Q
             n = t.count;
             s = t.sums;
         } catch (const DbError &e) {
-            emit fetchFailed(e.text());
+            if (m_fetchError.isEmpty()) {
+                m_fetchError = e.text();
+                emit fetchFailed(e.text());
+            }
             n = m_rowCount;
         }
     }
@@ -595,8 +598,21 @@ QString GridModel::orderClause() const
     }
     if (keys.isEmpty() && m_ownOrder)
         return QString(); // the statement's own order
-    if (m_idField >= 0 && !hasId)
-        keys << GridReader::OrderKey{m_record.fieldName(m_idField), false};
+    // The order ends in a unique key, so that pages read apart neither repeat nor skip a row:
+    // F_ID, or, for a statement without it (a grouped result), every other field.
+    if (m_idField >= 0) {
+        if (!hasId)
+            keys << GridReader::OrderKey{m_record.fieldName(m_idField), false};
+    } else {
+        for (int f = 0; f < m_record.count(); ++f) {
+            const QString name = m_record.fieldName(f);
+            const bool named = std::any_of(keys.cbegin(), keys.cend(), [&name](const GridReader::OrderKey &k) {
+                return k.field.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (!named && !m_ambiguous.contains(name.toLower()))
+                keys << GridReader::OrderKey{name, false};
+        }
+    }
     return GridReader::orderClause(keys);
 }
 
@@ -621,7 +637,7 @@ bool GridModel::setSort(const QList<SortKey> &keys, QString *error)
     m_sort = valid;
     dropPages();
     m_pagesFetched = 0;
-    m_fetchErrorShown = false;
+    m_fetchError.clear();
     // Read the first page now, so that a failing order is reported here.
     try {
         rowReader().page(orderClause(), 0, 1);
@@ -653,8 +669,8 @@ const GridModel::Page *GridModel::page(int index) const
     } catch (const DbError &e) {
         // Kept empty so that painting does not retry on every frame; a
         // refresh reads it again.
-        if (!m_fetchErrorShown) {
-            m_fetchErrorShown = true;
+        if (m_fetchError.isEmpty()) {
+            m_fetchError = e.text();
             emit const_cast<GridModel *>(this)->fetchFailed(e.text());
         }
     }

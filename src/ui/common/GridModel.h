@@ -135,6 +135,10 @@ public:
     // Pages read since the last open, refresh or sort; pages held now.
     int pagesFetched() const { return m_pagesFetched; }
     int cachedPages() const { return int(m_pages.size()); }
+    // Why a page (or the row count) could not be read since the statement was opened,
+    // refreshed or sorted; empty when every read succeeded. The rows of such a page read as
+    // empty, so a report or print of them must not go out.
+    QString fetchError() const { return m_fetchError; }
 
     // ---- QAbstractItemModel
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -218,7 +222,7 @@ private:
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_useCounter = 0;
     mutable int m_pagesFetched = 0;
-    mutable bool m_fetchErrorShown = false;
+    mutable QString m_fetchError; // the first page read that failed since the last open, refresh or sort
 };
 
 } // namespace toreval

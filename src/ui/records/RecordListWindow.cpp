@@ -384,7 +384,7 @@ void RecordListWindow::tbDelClick()
     if (!allowed())
         return;
     if (currentApproved()) {
-        ShowMess(m_texts.notDeletable, MsgWarning);
+        ShowMess(notDeletableMessage(m_def.kind), MsgWarning);
         return;
     }
     const QString name = DBGridEh1->currentValue(QStringLiteral("F_ZCname")).toString();
@@ -394,16 +394,47 @@ void RecordListWindow::tbDelClick()
         return;
     const int id = DBGridEh1->currentValue(QStringLiteral("F_ID")).toInt();
     const int row = DBGridEh1->currentRow();
-    TdmData *dm = TdmData::instance();
-    if (!dm->DeleteByID(m_def.table, id))
+    const std::optional<LifeRecordStore::RemoveOutcome> outcome = removeRecord(m_def.kind, id);
+    if (!outcome || *outcome == LifeRecordStore::RemoveOutcome::Approved)
         return;
-    logRecord(tr("删除"), m_texts.logKind, code, name);
+    if (*outcome == LifeRecordStore::RemoveOutcome::Removed)
+        logRecord(tr("删除"), m_texts.logKind, code, name);
     QString error;
     DBGridEh1->refresh(&error);
     if (DBGridEh1->rowCount() > 0)
         DBGridEh1->setCurrentRow(qMin(row, DBGridEh1->rowCount() - 1));
     updateCount();
     updateApprovalButton();
+}
+
+QString RecordListWindow::notDeletableMessage(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::Repairs:
+        return tr("此维修记录已经经过审批，不能删除！");
+    case RecordKind::Loans:
+        return tr("此借用已经经过批准，不能删除！");
+    default:
+        return tr("此变更已经经过批准，不能删除！");
+    }
+}
+
+std::optional<LifeRecordStore::RemoveOutcome> RecordListWindow::removeRecord(RecordKind kind, int id)
+{
+    TdmData *dm = TdmData::instance();
+    try {
+        if (!dm || !dm->database() || !dm->database()->isOpen())
+            throw DbError(QStringLiteral("数据库未连接"));
+        const LifeRecordStore::RemoveOutcome outcome = LifeRecordStore(*dm->database()).remove(kind, id);
+        if (outcome == LifeRecordStore::RemoveOutcome::Approved)
+            ShowMess(notDeletableMessage(kind), MsgWarning);
+        else if (outcome == LifeRecordStore::RemoveOutcome::Vanished)
+            ShowMess(tr("当前记录已不存在！"), MsgWarning);
+        return outcome;
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("DeleteByID"), tr("删除操作失败，请检查数据连接... "), e.text());
+        return std::nullopt;
+    }
 }
 
 void RecordListWindow::tbGuiHuanClick()
@@ -459,7 +490,7 @@ TfrmAssetBGman::TfrmAssetBGman(QWidget *parent)
                        Texts{tr("资产变更记录管理"), QStringLiteral("AssetBGman"), tr("变更日期：自"), tr("资产变更记录列表"),
                              tr("资产变更记录列表"), tr("资产变更申请表格"), QStringLiteral("frAssetBGman.xml"),
                              QStringLiteral("frAssetBGman1.xml"), tr("此变更已经经过批准，不能修改！"),
-                             tr("此变更已经经过批准，不能删除！"), tr("真的要删除当前资产名称 为 %1 变更记录吗？"),
+                             tr("真的要删除当前资产名称 为 %1 变更记录吗？"),
                              tr("变更记录"), QStringLiteral("205")},
                        [] {
                            static const char *const f[][2] = {
@@ -500,7 +531,7 @@ TfrmAssetWXman::TfrmAssetWXman(QWidget *parent)
                        Texts{tr("资产维修记录管理"), QStringLiteral("AssetWXman"), tr("送修日期：自"), tr("资产维修记录列表"),
                              tr("资产维修记录列表"), tr("资产维修申请表格"), QStringLiteral("frAssetWXman.xml"),
                              QStringLiteral("frAssetWXman1.xml"), tr("此维修记录经过审批，不能修改！"),
-                             tr("此维修记录已经经过审批，不能删除！"), tr("真的要删除当前资产名称 为 %1 维修记录吗？"),
+                             tr("真的要删除当前资产名称 为 %1 维修记录吗？"),
                              tr("维修记录"), QStringLiteral("206")},
                        [] {
                            static const char *const f[][2] = {
@@ -536,7 +567,7 @@ TfrmAssetJYman::TfrmAssetJYman(QWidget *parent)
                        Texts{tr("资产借用记录管理"), QStringLiteral("AssetJYman"), tr("借用日期：自"), tr("资产借用记录列表"),
                              tr("资产借用记录列表"), tr("资产借用申请表格"), QStringLiteral("frAssetJYman.xml"),
                              QStringLiteral("frAssetJYman1.xml"), tr("此借用已经经过批准，不能修改！"),
-                             tr("此借用已经经过批准，不能删除！"), tr("真的要删除当前资产名称 为 %1 借用记录吗？"),
+                             tr("真的要删除当前资产名称 为 %1 借用记录吗？"),
                              tr("借用记录"), QStringLiteral("207")},
                        [] {
                            static const char *const f[][2] = {

@@ -34,6 +34,13 @@ public:
     void reopen(int id = 0);
     bool currentApproved() const;
 
+    // Deletes a record of the kind unless it is approved, as stored (the register's record tabs
+    // delete the same way). Says why when nothing was deleted; nothing returned when the
+    // database failed (the failure has been shown).
+    static std::optional<LifeRecordStore::RemoveOutcome> removeRecord(RecordKind kind, int id);
+    // The message for deleting an approved record of the kind.
+    static QString notDeletableMessage(RecordKind kind);
+
 public slots:
     void RunQuery();
     void FillSideList();
@@ -58,7 +65,6 @@ protected:
         QString listTemplate;   // frAssetBGman.xml
         QString formTemplate;   // frAssetBGman1.xml
         QString notModifiable;  // 此变更已经经过批准，不能修改！
-        QString notDeletable;   // message for deleting an approved record
         QString deleteQuestion; // with %1 for the asset's name
         QString logKind;        // 变更记录
         QString rightCode;      // 205

@@ -12,6 +12,7 @@
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
 #include "ui/records/AssetReportHook.h"
+#include "ui/register/AssetCommands.h"
 #include "ui/users/EnterKeyNavigator.h"
 #include "ui/common/DateTyping.h"
 
@@ -44,6 +45,7 @@ bool reportOutcome(AssetStore::WriteOutcome outcome, const QString &vanished)
         ShowMess(vanished, MsgWarning);
         return false;
     case AssetStore::WriteOutcome::OutOfScope:
+    case AssetStore::WriteOutcome::RecordsChanged: // never from scrapping
         ShowMess(QCoreApplication::translate("toreval::TfrmAssetDel", "当前资产不在您的部门权限范围内！"), MsgWarning);
         return false;
     }
@@ -279,21 +281,10 @@ void TfrmAssetDel::Button1Click()
     if (m_assetId <= 0 || m_deleted || !CommandRights::require(203))
         return;
     const QString name = edtName->text();
-    if (AskBeforeDeleting(tr("真的要删除当前资产“%1“吗？").arg(name)) != AnswerYes)
+    if (AssetCommands::deleteAsset(m_assetId, tr("真的要删除当前资产“%1“吗？").arg(name), edtcode->text(), name,
+                                   tr("当前资产已不存在，无法删除！"))
+        != AssetCommands::Deleted::Yes)
         return;
-    TdmData *dm = TdmData::instance();
-    Database *db = dm ? dm->database() : nullptr;
-    try {
-        if (!db || !db->isOpen())
-            throw DbError(QStringLiteral("数据库未连接"));
-        const AssetStore::WriteOutcome outcome = AssetStore(*db).remove(m_assetId, LoginState::instance().scopeCriteria());
-        if (!reportOutcome(outcome, tr("当前资产已不存在，无法删除！")))
-            return;
-    } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TfrmAssetDel"), tr("删除操作失败，请检查数据连接... "), e.text());
-        return;
-    }
-    logAsset(tr("删除"), edtcode->text(), name);
     m_deleted = true;
     updateButtons();
     emit assetRemoved();

@@ -17,6 +17,7 @@
 #include "ui/common/TdmData.h"
 #include "ui/records/AssetReportHook.h"
 #include "ui/reference/TFrmTreeCodeMan.h"
+#include "ui/register/AssetCommands.h"
 #include "ui/register/TFrmMain.h"
 #include "ui/users/EnterKeyNavigator.h"
 
@@ -203,15 +204,15 @@ void TfrmAssetDelTj::tbDelClick()
         return;
     if (LoginState::instance().CurrentOperator.trimmed().compare(QLatin1String("admin"), Qt::CaseInsensitive) != 0)
         return;
+    // The right to delete assets and the operator's scope hold here too.
+    if (!CommandRights::require(203))
+        return;
     const QString name = DBGridEh1->currentValue(QStringLiteral("F_name")).toString();
     const QString code = DBGridEh1->currentValue(QStringLiteral("F_code")).toString();
-    if (AskBeforeDeleting(tr("真的要删除当前历史资产“%1“的记录吗？").arg(name)) != AnswerYes)
-        return;
-    TdmData *dm = TdmData::instance();
     const int id = DBGridEh1->currentValue(QStringLiteral("F_ID")).toInt();
-    if (!dm || !dm->DeleteByID(QStringLiteral("t_Assets"), id))
+    if (AssetCommands::deleteAsset(id, tr("真的要删除当前历史资产“%1“的记录吗？").arg(name), code, name)
+        == AssetCommands::Deleted::No)
         return;
-    logAsset(tr("删除"), code, name);
     // The row leaves the list; the rest stays as listed.
     QString error;
     DBGridEh1->refresh(&error);

@@ -1,6 +1,7 @@
 #include "AssetCommands.h"
 
 #include "db/AssetStore.h"
+#include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/common/CommandRights.h"
 #include "ui/common/CommandTable.h"
@@ -23,34 +24,75 @@ QString tr(const char *text)
 }
 } // namespace
 
+QString deleteQuestion(const QString &question, const AssetStore::Records &records)
+{
+    if (records.total() == 0)
+        return question;
+    const std::pair<int, const char *> kinds[] = {
+        {records.accessories, QT_TRANSLATE_NOOP("toreval::TFrmMain", "配件 %1 条")},
+        {records.pictures, QT_TRANSLATE_NOOP("toreval::TFrmMain", "图片 %1 张")},
+        {records.documents, QT_TRANSLATE_NOOP("toreval::TFrmMain", "文档 %1 条")},
+        {records.changes, QT_TRANSLATE_NOOP("toreval::TFrmMain", "变更记录 %1 条")},
+        {records.repairs, QT_TRANSLATE_NOOP("toreval::TFrmMain", "维修记录 %1 条")},
+        {records.loans, QT_TRANSLATE_NOOP("toreval::TFrmMain", "借用记录 %1 条")},
+    };
+    QStringList parts;
+    for (const auto &[count, text] : kinds) {
+        if (count > 0)
+            parts << tr(text).arg(count);
+    }
+    return question + QLatin1Char('\n') +
+           tr("该资产的 %1 条记录（%2）将一并删除。").arg(records.total()).arg(parts.join(tr("、")));
+}
+
+Deleted deleteAsset(int id, const QString &question, const QString &code, const QString &name,
+                    const QString &vanished)
+{
+    Database *db = dmData ? dmData->database() : nullptr;
+    try {
+        if (!db || !db->isOpen())
+            throw DbError(QStringLiteral("数据库未连接"));
+        AssetStore store(*db);
+        const AssetStore::Records records = store.recordsOf(id);
+        // No is the default answer: Enter deletes nothing.
+        if (AskBeforeDeleting(deleteQuestion(question, records)) != AnswerYes)
+            return Deleted::No;
+        switch (store.remove(id, LoginState::instance().scopeCriteria(), records)) {
+        case AssetStore::WriteOutcome::Done:
+            break;
+        case AssetStore::WriteOutcome::Vanished:
+            if (!vanished.isEmpty())
+                ShowMess(vanished, MsgWarning);
+            return Deleted::Vanished;
+        case AssetStore::WriteOutcome::OutOfScope:
+            ShowMess(tr("当前资产不在您的部门权限范围内！"), MsgWarning);
+            return Deleted::No;
+        case AssetStore::WriteOutcome::RecordsChanged:
+            ShowMess(tr("其他操作员刚刚更改了当前资产的记录，资产未删除，请重新操作！"), MsgWarning);
+            return Deleted::No;
+        }
+    } catch (const DbError &e) {
+        TdmData::reportFailure(QStringLiteral("DeleteByID"), tr("删除操作失败，请检查数据连接... "), e.text());
+        return Deleted::No;
+    }
+    logAsset(tr("删除"), code, name);
+    return Deleted::Yes;
+}
+
 std::optional<int> deleteCurrent(DataGrid *grid)
 {
     if (!grid->isOpen() || grid->rowCount() == 0 || grid->currentRow() < 0)
         return std::nullopt;
     const QString name = grid->currentValue(QStringLiteral("F_Name")).toString();
     const QString code = grid->currentValue(QStringLiteral("F_code")).toString();
-    // No is the default answer: Ctrl+S (删除) followed by Enter deletes nothing.
-    if (AskBeforeDeleting(tr("真的要删除固定资产 \"%1\" 的资料吗？").arg(name)) != AnswerYes)
-        return std::nullopt;
     const int row = grid->currentRow();
     const int id = grid->value(row, QStringLiteral("F_ID")).toInt();
     const int nextRow = row + 1 < grid->rowCount() ? row + 1 : row;
     const int nextId = grid->value(nextRow, QStringLiteral("F_ID")).toInt();
-    try {
-        switch (AssetStore(*dmData->database()).remove(id, LoginState::instance().scopeCriteria())) {
-        case AssetStore::WriteOutcome::Done:
-            break;
-        case AssetStore::WriteOutcome::Vanished:
-            return nextId; // another workstation deleted it meanwhile
-        case AssetStore::WriteOutcome::OutOfScope:
-            ShowMess(tr("当前资产不在您的部门权限范围内！"), MsgWarning);
-            return std::nullopt;
-        }
-    } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("DeleteByID"), tr("删除操作失败，请检查数据连接... "), e.text());
+    // Ctrl+S (删除) followed by Enter deletes nothing. An asset another workstation deleted
+    // meanwhile leaves the list too.
+    if (deleteAsset(id, tr("真的要删除固定资产 \"%1\" 的资料吗？").arg(name), code, name) == Deleted::No)
         return std::nullopt;
-    }
-    logAsset(tr("删除"), code, name);
     return nextId;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/TdmData.h"
+#include "ui/records/RecordListWindow.h"
 #include "ui/reference/TfrmRowArrangeGl.h"
 
 #include <QAction>
@@ -455,13 +456,29 @@ void RecordTabs::runCommand(int no)
             kind = tr("借用记录");
             break;
         }
+        const int id = grid->currentValue(QStringLiteral("F_ID")).toInt();
+        // Changes, repairs and loans that are approved stay, as in their list windows.
+        const bool approvable = tab == 5 || tab == 6 || tab == 7;
+        if (approvable && !grid->currentValue(LifeRecordDef::of(RecordKind(tab)).approverColumn).toString().trimmed().isEmpty()) {
+            ShowMess(RecordListWindow::notDeletableMessage(RecordKind(tab)), MsgWarning);
+            return;
+        }
         if (AskBeforeDeleting(question) != AnswerYes)
             return;
-        if (dmData->DeleteByID(table, grid->currentValue(QStringLiteral("F_ID")).toInt())) {
-            logRecord(tr("删除"), kind, m_source.assetValue(QStringLiteral("F_code")).toString(),
-                      m_source.assetValue(QStringLiteral("F_name")).toString());
-            reopen(m_current);
+        if (approvable) {
+            const auto outcome = RecordListWindow::removeRecord(RecordKind(tab), id);
+            if (!outcome || *outcome == LifeRecordStore::RemoveOutcome::Approved)
+                return;
+            if (*outcome == LifeRecordStore::RemoveOutcome::Vanished) {
+                reopen(m_current);
+                return;
+            }
+        } else if (!dmData->DeleteByID(table, id)) {
+            return;
         }
+        logRecord(tr("删除"), kind, m_source.assetValue(QStringLiteral("F_code")).toString(),
+                  m_source.assetValue(QStringLiteral("F_name")).toString());
+        reopen(m_current);
         return;
     }
     case 904:

@@ -4,6 +4,7 @@
 #include "ui/common/DataGrid.h"
 #include "ui/common/GridModel.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -39,6 +40,11 @@ QVariant GridDataSource::value(int row, int field) const
     if (!m_grid || !m_grid->isOpen() || row < 0 || row >= m_grid->rowCount())
         return QVariant();
     return m_grid->model()->value(row, field);
+}
+
+QString GridDataSource::readError() const
+{
+    return m_grid && m_grid->isOpen() ? m_grid->model()->fetchError() : QString();
 }
 
 QString GridDataSource::fieldCaption(int field) const
@@ -80,19 +86,29 @@ void CurrentRowQuerySource::refresh() const
     q.setForwardOnly(true);
     q.prepare(m_statement);
     q.addBindValue(hasRow ? key : QVariant(-1));
-    if (!q.exec())
-        return;
-    const QSqlRecord record = q.record();
-    m_fields.clear();
-    for (int i = 0; i < record.count(); ++i)
-        m_fields << record.fieldName(i);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(record.count());
+    if (q.exec()) {
+        const QSqlRecord record = q.record();
+        m_fields.clear();
         for (int i = 0; i < record.count(); ++i)
-            row << q.value(i);
-        m_rows << row;
+            m_fields << record.fieldName(i);
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(record.count());
+            for (int i = 0; i < record.count(); ++i)
+                row << q.value(i);
+            m_rows << row;
+        }
     }
+    if (q.lastError().isValid()) {
+        m_rows.clear();
+        if (m_readError.isEmpty())
+            m_readError = q.lastError().text();
+    }
+}
+
+QString CurrentRowQuerySource::readError() const
+{
+    return m_readError;
 }
 
 QStringList CurrentRowQuerySource::fieldNames() const

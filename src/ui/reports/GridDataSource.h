@@ -23,6 +23,7 @@ public:
     QVariant value(int row, int field) const override;
     using DataSource::value;
     QString fieldCaption(int field) const override;
+    QString readError() const override; // a page of the grid that could not be read
 
     DataGrid *grid() const { return m_grid; }
 
@@ -43,6 +44,7 @@ public:
     int rowCount() const override;
     QVariant value(int row, int field) const override;
     using DataSource::value;
+    QString readError() const override;
 
 private:
     void refresh() const;
@@ -54,6 +56,7 @@ private:
     mutable QVariant m_key;
     mutable QStringList m_fields;
     mutable QList<QVariantList> m_rows;
+    mutable QString m_readError;
 };
 
 } // namespace toreval

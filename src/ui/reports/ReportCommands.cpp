@@ -56,9 +56,11 @@ std::shared_ptr<DataSource> orderedAssetRows(TFrmMain *main, const QString &grou
         filter = none.sql;
         values = none.values;
     }
-    // The asset code keeps the order inside a group the same from one print to the next.
+    // The asset code orders a group, and the key its equal codes (empty ones from an import):
+    // every page is read in the same order, so no asset is printed twice and none left out.
     auto source = std::make_shared<SqlPagedDataSource>(
-        db->handle(), filter + QStringLiteral(" order by ") + groupField + QStringLiteral(", F_code"), values, 500);
+        db->handle(), filter + QStringLiteral(" order by ") + groupField + QStringLiteral(", F_code, F_ID"), values,
+        500);
     if (!source->isValid()) {
         ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
         return std::make_shared<MemoryDataSource>();

@@ -219,6 +219,10 @@ QImage ReportPageView::pageImage(int page)
         painter.setRenderHint(QPainter::TextAntialiasing);
         m_engine.renderPage(painter, page);
     }
+    if (!m_readFailed && !m_engine.readError().isEmpty()) {
+        m_readFailed = true;
+        emit readFailed(m_engine.readError());
+    }
     image.setDevicePixelRatio(dpr);
     ++m_rendered;
     m_cache.insert(page, image);
@@ -488,6 +492,14 @@ void TfrmReportPreview::buildUi()
     connect(m_view, &ReportPageView::currentPageChanged, this, &TfrmReportPreview::updatePageControls);
     connect(m_view, &ReportPageView::zoomChanged, this, &TfrmReportPreview::updateZoomBox);
     connect(m_view, &ReportPageView::zoomStep, this, &TfrmReportPreview::zoomBy);
+    // Drawn while painting: the message waits until the paint is over.
+    connect(
+        m_view, &ReportPageView::readFailed, this,
+        [this](const QString &error) {
+            lblStatus->setText(tr("部分数据读取失败，报表不完整"));
+            ShowMess(tr("读取报表数据失败，报表中的部分行显示为空，不能打印或保存。\n%1").arg(error), MsgError);
+        },
+        Qt::QueuedConnection);
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));

@@ -56,6 +56,8 @@ signals:
     void currentPageChanged(int page);
     void zoomChanged();
     void zoomStep(int steps); // Ctrl+wheel
+    // Rows of a page drawn just now could not be read (they show empty); once per view.
+    void readFailed(const QString &error);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -83,6 +85,7 @@ private:
     int m_highlightPage = -1;
     QList<QRectF> m_highlights;
     int m_highlightCurrent = -1;
+    bool m_readFailed = false;
 };
 
 class TfrmReportPreview : public QDialog
