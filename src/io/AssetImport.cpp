@@ -75,8 +75,12 @@ QString AssetImport::displayText(const QVariant &value)
     if (CellError::holds(value))
         return value.value<CellError>().shown;
     switch (value.typeId()) {
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Double: {
+        const double v = value.toDouble();
+        if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
+            return QString::number(qint64(v));
+        return QString::number(v, 'g', QLocale::FloatingPointShortest);
+    }
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime:

@@ -207,16 +207,18 @@ bool XlsxWorkbook::readStyles(QString *error)
     const bool ok = readZipXml(
         m_zip, m_stylesPart,
         [&](QXmlStreamReader &xml) {
+            // inCellXfs: 1 directly inside cellXfs, deeper below it, 0 outside.
             if (xml.isStartElement()) {
-                if (isElement(xml, QLatin1StringView("numFmt")))
+                if (isElement(xml, QLatin1StringView("numFmt"))) {
                     codes[attribute(xml, QLatin1StringView("numFmtId")).toLongLong()] =
                         attribute(xml, QLatin1StringView("formatCode"));
-                else if (isElement(xml, QLatin1StringView("cellXfs")))
+                } else if (isElement(xml, QLatin1StringView("cellXfs"))) {
                     inCellXfs = 1;
-                else if (inCellXfs == 1 && isElement(xml, QLatin1StringView("xf")))
-                    formats.push_back(attribute(xml, QLatin1StringView("numFmtId")).toLongLong());
-                if (inCellXfs > 0)
+                } else if (inCellXfs > 0) {
+                    if (inCellXfs == 1 && isElement(xml, QLatin1StringView("xf")))
+                        formats.push_back(attribute(xml, QLatin1StringView("numFmtId")).toLongLong());
                     ++inCellXfs;
+                }
                 if (qint64(formats.size()) > m_limits.maxCells) {
                     if (error)
                         *error = tr("工作簿的单元格格式过多，无法读取");
@@ -224,8 +226,6 @@ bool XlsxWorkbook::readStyles(QString *error)
                 }
             } else if (xml.isEndElement() && inCellXfs > 0) {
                 --inCellXfs;
-                if (isElement(xml, QLatin1StringView("cellXfs")))
-                    inCellXfs = 0;
             }
             return XmlStep::Continue;
         },
