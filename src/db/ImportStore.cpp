@@ -271,8 +271,10 @@ ImportOutcome ImportStore::write(Database &db, const QList<ImportMapping> &mappi
             break;
         }
     }
-    if (!out.refused.isEmpty())
-        return out; // nothing written; the transaction rolls back
+    if (!out.refused.isEmpty()) {
+        out.skipped.clear(); // nothing is written, so nothing is skipped either
+        return out;          // the transaction rolls back
+    }
 
     qint64 done = 0;
     const auto keepGoing = [&] {

@@ -92,7 +92,7 @@ struct ImportOutcome
     qint64 updated = 0;     // assets updated
     qint64 cleared = 0;     // rows the clean-up removed (assets of before without code and name)
     int counts[5] = {0, 0, 0, 0, 0}; // rows of each ImportRowKind, as marked inside the write
-    QList<ImportSkip> skipped; // rows left out by the choices, with their reasons
+    QList<ImportSkip> skipped; // rows left out by the choices, with their reasons (none when stopped)
     QList<ImportSkip> refused; // rows that stopped the import (nothing written), with their reasons
     int count(ImportRowKind kind) const { return counts[int(kind)]; }
 };
