@@ -194,7 +194,7 @@ QVariant PreviewModel::headerData(int section, Qt::Orientation o, int role) cons
 
 Qt::ItemFlags PreviewModel::flags(const QModelIndex &index) const
 {
-    if (index.column() == kMarkColumn)
+    if (!index.isValid() || index.column() == kMarkColumn)
         return QAbstractTableModel::flags(index);
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }

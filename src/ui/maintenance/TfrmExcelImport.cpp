@@ -74,6 +74,15 @@ QGroupBox *noteGroup(QWidget *parent, const QStringList &lines)
     return g;
 }
 
+// Columns are 75 pixels wide; a column of dates is as wide as a date.
+void fitDateColumns(QTableView *view, const QList<int> &columns)
+{
+    for (int c : columns) {
+        view->resizeColumnToContents(c);
+        view->setColumnWidth(c, std::max(75, view->columnWidth(c)));
+    }
+}
+
 struct ReadResult
 {
     bool ok = false;
@@ -208,7 +217,9 @@ TfrmExcelImport::TfrmExcelImport(const QString &table, QWidget *parent) : QDialo
     // What to do with the rows that cannot simply be added.
     auto *choices = new QGroupBox(tr("处理方式"), previewPage);
     choices->setObjectName(QStringLiteral("gbChoices"));
-    auto *choiceRow = new QHBoxLayout(choices);
+    auto *choiceBox = new QVBoxLayout(choices);
+    auto *choiceRow = new QHBoxLayout;
+    choiceBox->addLayout(choiceRow);
     const auto addChoice = [&](const QString &label, const char *name, const QStringList &items) {
         auto *caption = new QLabel(label, choices);
         auto *combo = new QComboBox(choices);
@@ -229,7 +240,8 @@ TfrmExcelImport::TfrmExcelImport(const QString &table, QWidget *parent) : QDialo
     choiceRow->addStretch(1);
     m_lblSummary = new QLabel(choices);
     m_lblSummary->setObjectName(QStringLiteral("lblSummary"));
-    choiceRow->addWidget(m_lblSummary);
+    m_lblSummary->setWordWrap(true);
+    choiceBox->addWidget(m_lblSummary);
     p3->addWidget(choices);
     p3->addWidget(noteGroup(previewPage,
                             {tr("以上表格处于预览状态，未正式导入数据库中"), tr("你可以在些表格中将各项补充完整"),
@@ -431,6 +443,17 @@ bool TfrmExcelImport::readChosenSheet(const QString &name, QStringList *names)
     if (names)
         *names = r.names;
     m_sheet->setSheet(std::move(r.sheet));
+    QList<int> dateColumns;
+    const SheetTable &sheet = m_sheet->sheet();
+    for (int c = 0; c < sheet.headings.size(); ++c)
+        for (qsizetype row = 0; row < sheet.rows.size() && row < 50; ++row) {
+            const int type = sheet.rows.at(row).value(c).typeId();
+            if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
+                dateColumns << c;
+                break;
+            }
+        }
+    fitDateColumns(m_gridSheet, dateColumns);
     return true;
 }
 
@@ -505,6 +528,11 @@ void TfrmExcelImport::buildPreview()
     endWork();
     QApplication::restoreOverrideCursor();
     m_preview->reset(mapping, std::move(p.rows));
+    QList<int> dateColumns;
+    for (int e = 0; e < mapping.size(); ++e)
+        if (mapping.at(e).type == ColumnType::Date)
+            dateColumns << PreviewModel::columnOf(e);
+    fitDateColumns(m_gridPreview, dateColumns);
     renewMarks();
 }
 
@@ -529,6 +557,10 @@ void TfrmExcelImport::renewMarks()
     }
     m_preview->setMarks(ImportStore::classify(mapping, m_preview->rows(), m_existing,
                                               LoginState::instance().scopeCriteria()));
+    // The marks are read whole: their column is as wide as they need, within reason.
+    m_gridPreview->resizeColumnToContents(PreviewModel::kMarkColumn);
+    m_gridPreview->setColumnWidth(PreviewModel::kMarkColumn,
+                                  std::clamp(m_gridPreview->columnWidth(PreviewModel::kMarkColumn), 75, 340));
     showSummary();
 }
 
