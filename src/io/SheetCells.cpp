@@ -103,7 +103,7 @@ void SheetCells::toTable(const QString &name, SheetTable *out)
     out->rows.clear();
     sort();
     // Of two values for one cell, the later one counts.
-    std::vector<Cell> &cells = m_cells;
+    std::deque<Cell> &cells = m_cells;
     size_t kept = 0;
     for (size_t r = 0; r < cells.size(); ++r) {
         if (kept > 0 && cells[kept - 1].row == cells[r].row && cells[kept - 1].column == cells[r].column)
@@ -161,7 +161,7 @@ void SheetCells::toTable(const QString &name, SheetTable *out)
         if (holds)
             out->rows.append(std::move(row));
     }
-    m_cells = std::vector<Cell>();
+    m_cells = std::deque<Cell>();
 }
 
 } // namespace toreval

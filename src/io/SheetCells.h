@@ -4,7 +4,7 @@
 // the limits of the read; turned into a SheetTable at the end.
 #include "io/SheetReader.h"
 
-#include <vector>
+#include <deque>
 
 namespace toreval {
 
@@ -46,7 +46,7 @@ private:
     void sort();
 
     SheetLimits m_limits;
-    std::vector<Cell> m_cells;
+    std::deque<Cell> m_cells; // grows without moving the cells held
     bool m_sorted = true;
     QString m_error;
 };

@@ -324,32 +324,39 @@ bool XlsxWorkbook::readSheet(int index, SheetCells *cells, QString *error)
         return false;
 
     enum class Part { None, Formula, Value, InlineText };
+    enum class Type { Number, Shared, Inline, Text, Boolean, Error, Date };
     qint64 rowIndex = -1, nextColumn = 0;
     qint64 row = 0, column = 0, style = -1;
-    QString type, formula, value, inlineText;
+    Type type = Type::Number;
+    QString formula, value, inlineText;
     bool inData = false, inCell = false, hasFormula = false, hasValue = false, inInline = false;
     int phonetic = 0;
     Part part = Part::None;
     const auto cellValue = [&]() -> QVariant {
-        if (type == QLatin1String("inlineStr"))
+        if (type == Type::Inline)
             return cells->boundedText(inlineText);
         if (hasFormula && !hasValue)
             return CellError::make(QStringLiteral("=") + formula, tr("公式没有保存计算结果"));
         if (!hasValue)
             return QVariant();
-        if (type == QLatin1String("s"))
-            return sharedText(value.trimmed().toLongLong());
-        if (type == QLatin1String("str"))
+        const QStringView trimmed = QStringView(value).trimmed();
+        switch (type) {
+        case Type::Shared:
+            return sharedText(trimmed.toLongLong());
+        case Type::Text:
             return cells->boundedText(value);
-        if (type == QLatin1String("b"))
-            return value.trimmed() == QLatin1String("1") || value.trimmed().toLower() == QLatin1String("true");
-        if (type == QLatin1String("e"))
+        case Type::Boolean:
+            return trimmed == QLatin1String("1") || trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        case Type::Error:
             return CellError::make(value, tr("单元格是错误值 %1").arg(value));
-        if (type == QLatin1String("d"))
-            return isoDate(value.trimmed());
+        case Type::Date:
+            return isoDate(trimmed.toString());
+        default:
+            break;
+        }
         bool ok = false;
-        const double number = value.trimmed().toDouble(&ok);
-        if (value.trimmed().isEmpty())
+        const double number = trimmed.toDouble(&ok);
+        if (trimmed.isEmpty())
             return QVariant();
         if (!ok || !std::isfinite(number))
             return CellError::make(value, std::isfinite(number) ? tr("不是数值") : tr("数值不是有限数"));
@@ -365,7 +372,7 @@ bool XlsxWorkbook::readSheet(int index, SheetCells *cells, QString *error)
                     return XmlStep::Continue;
                 }
                 if (isElement(xml, QLatin1StringView("row"))) {
-                    const QString r = attribute(xml, QLatin1StringView("r"));
+                    const QStringView r = xml.attributes().value(QLatin1StringView("r"));
                     bool ok = false;
                     const qint64 number = r.toLongLong(&ok);
                     rowIndex = ok && number > 0 ? number - 1 : rowIndex + 1;
@@ -376,7 +383,8 @@ bool XlsxWorkbook::readSheet(int index, SheetCells *cells, QString *error)
                         return XmlStep::Fail;
                     }
                 } else if (isElement(xml, QLatin1StringView("c"))) {
-                    const QString ref = attribute(xml, QLatin1StringView("r"));
+                    const QXmlStreamAttributes attributes = xml.attributes();
+                    const QStringView ref = attributes.value(QLatin1StringView("r"));
                     if (ref.isEmpty() || !parseReference(ref, &row, &column)) {
                         row = std::max<qint64>(rowIndex, 0);
                         column = nextColumn;
@@ -386,14 +394,22 @@ bool XlsxWorkbook::readSheet(int index, SheetCells *cells, QString *error)
                             *error = cells->error();
                         return XmlStep::Fail;
                     }
-                    const QString s = attribute(xml, QLatin1StringView("s"));
+                    const QStringView s = attributes.value(QLatin1StringView("s"));
                     style = s.isEmpty() ? -1 : s.toLongLong();
-                    type = attribute(xml, QLatin1StringView("t"));
+                    const QStringView t = attributes.value(QLatin1StringView("t"));
+                    type = t.isEmpty() || t == QLatin1String("n") ? Type::Number
+                           : t == QLatin1String("s")              ? Type::Shared
+                           : t == QLatin1String("inlineStr")      ? Type::Inline
+                           : t == QLatin1String("str")            ? Type::Text
+                           : t == QLatin1String("b")              ? Type::Boolean
+                           : t == QLatin1String("e")              ? Type::Error
+                           : t == QLatin1String("d")              ? Type::Date
+                                                                  : Type::Number;
                     inCell = true;
                     hasFormula = hasValue = inInline = false;
-                    formula.clear();
-                    value.clear();
-                    inlineText.clear();
+                    formula.truncate(0);
+                    value.truncate(0);
+                    inlineText.truncate(0);
                     phonetic = 0;
                 } else if (inCell && isElement(xml, QLatin1StringView("f"))) {
                     hasFormula = true;
