@@ -35,15 +35,6 @@ qint64 repeat(const QXmlStreamReader &xml, QLatin1StringView name)
     return std::clamp<qint64>(n, 1, qint64(1) << 40);
 }
 
-QVariant isoDate(const QString &text)
-{
-    const QDateTime dt = QDateTime::fromString(text.left(19), Qt::ISODate);
-    if (dt.isValid())
-        return dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
-    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-    return d.isValid() ? QVariant(d) : QVariant(text);
-}
-
 // The parse of content.xml: the names of the tables, and the cells of the one collected.
 class ContentParser
 {
@@ -145,7 +136,7 @@ QVariant ContentParser::cellValue() const
         return v;
     }
     if (m_type == QLatin1String("date"))
-        return isoDate(m_dateValue);
+        return SheetCells::isoDate(m_dateValue);
     if (m_type == QLatin1String("boolean"))
         return m_booleanValue == QLatin1String("true") || m_booleanValue == QLatin1String("1");
     if (m_type == QLatin1String("string") && m_hasStringValue)

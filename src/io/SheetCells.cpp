@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,15 @@ QString tr(const char *text)
 }
 
 } // namespace
+
+QVariant SheetCells::isoDate(const QString &text)
+{
+    const QDateTime dt = QDateTime::fromString(text.left(19), Qt::ISODate);
+    if (dt.isValid())
+        return dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    return d.isValid() ? QVariant(d) : QVariant(text);
+}
 
 bool SheetCells::isEmpty(const QVariant &value)
 {

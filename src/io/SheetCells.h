@@ -33,6 +33,9 @@ public:
     // away.
     void toTable(const QString &name, SheetTable *out);
 
+    // An ISO 8601 date ("2024-03-15" or "2024-03-15T08:30:00") as a QDate, or a QDateTime when it
+    // has a time of day; a text that is no such date stays text.
+    static QVariant isoDate(const QString &text);
     // True for a cell that shows nothing (no value, or a text of blanks only).
     static bool isEmpty(const QVariant &value);
 

@@ -235,6 +235,39 @@ bool readCsv(const QString &file, SheetCells *cells, QString *error)
     return ok;
 }
 
+// Reads the sheet of that name, or the first sheet with rows below its headings, else the first
+// holding anything, through read(index, cells, error) of a workbook whose sheets are read one by one.
+bool readChosenSheet(const QStringList &names, const QString &name, const SheetLimits &limits, SheetCells *cells,
+                     int *chosen, QString *error, const std::function<bool(int, SheetCells *, QString *)> &read)
+{
+    if (!name.isEmpty()) {
+        *chosen = int(names.indexOf(name));
+        if (*chosen < 0) {
+            if (error)
+                *error = noSuchSheet(name);
+            return false;
+        }
+        return read(*chosen, cells, error);
+    }
+    int fallback = -1;
+    for (int i = 0; i < names.size(); ++i) {
+        SheetCells sheet(limits);
+        if (!read(i, &sheet, error))
+            return false;
+        if (sheet.hasRowsBelowHeadings()) {
+            *chosen = i;
+            *cells = std::move(sheet);
+            return true;
+        }
+        if (fallback < 0 && sheet.count() > 0)
+            fallback = i;
+    }
+    if (names.isEmpty())
+        return true;
+    *chosen = std::max(fallback, 0);
+    return read(*chosen, cells, error);
+}
+
 } // namespace
 
 QVariant SheetRow::value(int column) const
@@ -374,32 +407,9 @@ bool SheetReader::readSheet(const QString &file, const QString &name, SheetTable
         if (!xls.open(file, error))
             return false;
         names = xls.names();
-        if (!name.isEmpty()) {
-            chosen = int(names.indexOf(name));
-            if (chosen < 0)
-                return fail(noSuchSheet(name));
-            if (!xls.read(chosen, &cells, error))
-                return false;
-            break;
-        }
-        // The first sheet with rows below its headings, else the first holding anything.
-        int fallback = -1;
-        for (int i = 0; i < names.size() && chosen < 0; ++i) {
-            SheetCells sheet(limits);
-            if (!xls.read(i, &sheet, error))
-                return false;
-            if (sheet.hasRowsBelowHeadings()) {
-                chosen = i;
-                cells = std::move(sheet);
-            } else if (fallback < 0 && sheet.count() > 0) {
-                fallback = i;
-            }
-        }
-        if (chosen < 0 && !names.isEmpty()) {
-            chosen = std::max(fallback, 0);
-            if (!xls.read(chosen, &cells, error))
-                return false;
-        }
+        if (!readChosenSheet(names, name, limits, &cells, &chosen, error,
+                             [&](int i, SheetCells *into, QString *e) { return xls.read(i, into, e); }))
+            return false;
         break;
     }
     case Format::Xlsx: {
@@ -407,31 +417,9 @@ bool SheetReader::readSheet(const QString &file, const QString &name, SheetTable
         if (!book.open(file, error))
             return false;
         names = book.sheetNames();
-        if (!name.isEmpty()) {
-            chosen = int(names.indexOf(name));
-            if (chosen < 0)
-                return fail(noSuchSheet(name));
-            if (!book.readSheet(chosen, &cells, error))
-                return false;
-            break;
-        }
-        int fallback = -1;
-        for (int i = 0; i < names.size() && chosen < 0; ++i) {
-            SheetCells sheet(limits);
-            if (!book.readSheet(i, &sheet, error))
-                return false;
-            if (sheet.hasRowsBelowHeadings()) {
-                chosen = i;
-                cells = std::move(sheet);
-            } else if (fallback < 0 && sheet.count() > 0) {
-                fallback = i;
-            }
-        }
-        if (chosen < 0 && !names.isEmpty()) {
-            chosen = std::max(fallback, 0);
-            if (!book.readSheet(chosen, &cells, error))
-                return false;
-        }
+        if (!readChosenSheet(names, name, limits, &cells, &chosen, error,
+                             [&](int i, SheetCells *into, QString *e) { return book.readSheet(i, into, e); }))
+            return false;
         break;
     }
     case Format::Ods: {

@@ -97,16 +97,6 @@ bool parseReference(QStringView ref, qint64 *row, qint64 *column)
     return true;
 }
 
-// An ISO 8601 date ("2024-03-15" or "2024-03-15T08:30:00") as a date, or with its time.
-QVariant isoDate(const QString &text)
-{
-    const QDateTime dt = QDateTime::fromString(text.left(19), Qt::ISODate);
-    if (dt.isValid())
-        return dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
-    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-    return d.isValid() ? QVariant(d) : QVariant(text);
-}
-
 } // namespace
 
 XlsxWorkbook::XlsxWorkbook(const SheetLimits &limits) : m_limits(limits), m_zip(limits.maxUncompressed) {}
@@ -350,7 +340,7 @@ bool XlsxWorkbook::readSheet(int index, SheetCells *cells, QString *error)
         case Type::Error:
             return CellError::make(value, tr("单元格是错误值 %1").arg(value));
         case Type::Date:
-            return isoDate(trimmed.toString());
+            return SheetCells::isoDate(trimmed.toString());
         default:
             break;
         }

@@ -147,6 +147,17 @@ QVariant errorCell(const QString &shown, const QString &reason)
     return CellError::make(shown, reason);
 }
 
+void compareCell(const QVariant &v, const QVariant &expected)
+{
+    if (CellError::holds(expected)) {
+        QVERIFY2(CellError::holds(v), qPrintable(v.toString()));
+        QCOMPARE(v.value<CellError>().shown, expected.value<CellError>().shown);
+        QCOMPARE(v.value<CellError>().reason, expected.value<CellError>().reason);
+    } else {
+        QCOMPARE(v, expected);
+    }
+}
+
 } // namespace
 
 void TestSheetReader::cleanup()
@@ -355,14 +366,7 @@ void TestSheetReader::xlsxCellsAsShown()
     QCOMPARE(t.headings, QStringList{"X"});
     QCOMPARE(t.rows.size(), 1);
     QCOMPARE(t.rows.at(0).number, 2);
-    const QVariant v = t.rows.at(0).value(0);
-    if (CellError::holds(expected)) {
-        QVERIFY2(CellError::holds(v), qPrintable(v.toString()));
-        QCOMPARE(v.value<CellError>().shown, expected.value<CellError>().shown);
-        QCOMPARE(v.value<CellError>().reason, expected.value<CellError>().reason);
-    } else {
-        QCOMPARE(v, expected);
-    }
+    compareCell(t.rows.at(0).value(0), expected);
 }
 
 // One cell under the heading "X", as table-cell XML, and what it reads as.
@@ -419,14 +423,7 @@ void TestSheetReader::odsCellsAsShown()
     QVERIFY2(SheetReader::readSheet(file, QString(), &t, &error), qPrintable(error));
     QCOMPARE(t.headings, QStringList{"X"});
     QCOMPARE(t.rows.size(), 1);
-    const QVariant v = t.rows.at(0).value(0);
-    if (CellError::holds(expected)) {
-        QVERIFY2(CellError::holds(v), qPrintable(v.toString()));
-        QCOMPARE(v.value<CellError>().shown, expected.value<CellError>().shown);
-        QCOMPARE(v.value<CellError>().reason, expected.value<CellError>().reason);
-    } else {
-        QCOMPARE(v, expected);
-    }
+    compareCell(t.rows.at(0).value(0), expected);
 }
 
 // A workbook whose first sheet is empty and whose second holds only a note opens on the sheet
