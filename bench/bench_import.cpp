@@ -115,12 +115,15 @@ int runOne(const QString &file)
     const QList<ImportMapping> mapping = AssetImport::withoutMissing(sheet, ImportStore::mapping(*db));
     const ImportPreview preview = AssetImport::preview(sheet, mapping, [](int, int) { return true; });
     const qint64 previewMs = t.restart();
-    if (!preview.ok()) {
-        std::fprintf(stderr, "preview stopped at row %d (%s)\n", preview.failedRow, qPrintable(preview.failedHeading));
+    const long afterPreview = peakKb();
+    const ImportOutcome outcome = ImportStore::write(*db, mapping, preview.rows, ImportChoices(), DeptScope(),
+                                                     [](qint64) { return true; });
+    if (!outcome.refused.isEmpty()) {
+        std::fprintf(stderr, "row %d refused: %s\n", outcome.refused.first().sheetRow,
+                     qPrintable(outcome.refused.first().reason));
         return 1;
     }
-    const long afterPreview = peakKb();
-    const qint64 added = ImportStore::write(*db, mapping, preview.rows, [](qint64) { return true; });
+    const qint64 added = outcome.added;
     const qint64 writeMs = t.elapsed();
     const int rows = int(sheet.rows.size());
     std::printf("%-4s %d rows (%.1f MB file): read %lld ms, preview %lld ms, write %lld ms (%lld assets); "

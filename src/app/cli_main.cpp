@@ -73,11 +73,18 @@ int usage(bool asked = false)
              "                 replace the database in use with the backup in FILE (only a backup of\n"
              "                 this program is accepted; an older one is migrated; on a server it is\n"
              "                 refused, naming them, while other workstations are connected)\n"
-             "  import --file PATH [--sheet NAME]\n"
-             "                 append the rows of a sheet (.xls, .xlsx, .ods or .csv; the first sheet\n"
-             "                 by default) to the register through the import mapping\n";
-    err().flush();
-    return 2;
+             "  import --file PATH [--sheet NAME] [--on-duplicate refuse|skip|update] [--skip-invalid]\n"
+             "                 add the rows of a sheet (.xls, .xlsx, .ods or .csv; by default the first\n"
+             "                 sheet holding rows) to the register through the import mapping, in one\n"
+             "                 transaction. A row whose code the register holds, or an earlier row of\n"
+             "                 the file holds, refuses the import (refuse, the default), is skipped\n"
+             "                 (skip), or updates that asset's mapped columns (update; a code repeated\n"
+             "                 in the file is skipped). An invalid row refuses the import unless\n"
+             "                 --skip-invalid skips it. Prints the rows of each kind and the counts\n"
+             "                 written; the refused and skipped rows are named on the standard error.\n"
+             "  --help         print this text\n";
+    to.flush();
+    return asked ? 0 : 2;
 }
 
 struct Target
@@ -423,17 +430,31 @@ try {
                              : command == QLatin1String("restore") ? QStringLiteral("--from")
                                                                    : QStringLiteral("--file");
         QStringList allowed{main};
-        if (command == QLatin1String("import"))
-            allowed << QStringLiteral("--sheet");
+        ImportChoices choices;
+        if (command == QLatin1String("import")) {
+            allowed << QStringLiteral("--sheet") << QStringLiteral("--on-duplicate");
+            choices.skipInvalid = args.removeAll(QStringLiteral("--skip-invalid")) > 0;
+        }
         if (!parseCommandOptions(args, allowed, &options) || !options.contains(main))
             return usage();
+        if (options.contains(QStringLiteral("--on-duplicate"))) {
+            const QString onDuplicate = options.value(QStringLiteral("--on-duplicate"));
+            if (onDuplicate == QLatin1String("skip"))
+                choices.existing = ImportChoices::Existing::Skip;
+            else if (onDuplicate == QLatin1String("update"))
+                choices.existing = ImportChoices::Existing::Update;
+            else if (onDuplicate != QLatin1String("refuse"))
+                return usage();
+            choices.skipRepeated = choices.existing != ImportChoices::Existing::Stop;
+        }
         const CommandStreams io{out(), err()};
         if (command == QLatin1String("backup"))
             rc = runBackupCommand(target.spec, options.value(main), io);
         else if (command == QLatin1String("restore"))
             rc = runRestoreCommand(target.spec, options.value(main), io);
         else
-            rc = runImportCommand(target.spec, options.value(main), options.value(QStringLiteral("--sheet")), io);
+            rc = runImportCommand(target.spec, options.value(main), options.value(QStringLiteral("--sheet")), choices,
+                                  io);
     } else if (command == QLatin1String("check") && args.isEmpty())
         rc = cmdCheck(target.spec);
     else if (command == QLatin1String("demo") || command == QLatin1String("depreciation")

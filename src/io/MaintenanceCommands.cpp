@@ -34,6 +34,16 @@ std::unique_ptr<Database> openDatabase(const ConnectionSpec &spec, bool create, 
     return db;
 }
 
+// Names the rows with their reasons, the first few dozen of them.
+void listRows(const QList<ImportSkip> &rows, const QString &prefix, CommandStreams io)
+{
+    constexpr int kListed = 50;
+    for (int i = 0; i < rows.size() && i < kListed; ++i)
+        io.err << "第 " << rows.at(i).sheetRow << " 行：" << prefix << rows.at(i).reason << "\n";
+    if (rows.size() > kListed)
+        io.err << "……另有 " << rows.size() - kListed << " 行\n";
+}
+
 } // namespace
 
 int runBackupCommand(const ConnectionSpec &spec, const QString &file, CommandStreams io)
@@ -79,7 +89,17 @@ int runRestoreCommand(const ConnectionSpec &spec, const QString &file, CommandSt
     return 0;
 }
 
-int runImportCommand(const ConnectionSpec &spec, const QString &file, const QString &sheetName, CommandStreams io)
+QString importLogText(const ImportOutcome &outcome, const QString &file)
+{
+    return QStringLiteral("导入资产：新增 %1 条，更新 %2 条，跳过 %3 行，来自 %4")
+        .arg(outcome.added)
+        .arg(outcome.updated)
+        .arg(outcome.skipped.size())
+        .arg(QFileInfo(file).fileName());
+}
+
+int runImportCommand(const ConnectionSpec &spec, const QString &file, const QString &sheetName,
+                     const ImportChoices &choices, CommandStreams io)
 {
     SheetTable sheet;
     QString error;
@@ -102,23 +122,35 @@ int runImportCommand(const ConnectionSpec &spec, const QString &file, const QStr
         io.err << "工作表“" << sheet.name << "”没有这些列，已跳过：" << missing.join(QStringLiteral("、")) << "\n";
     mapping = AssetImport::withoutMissing(sheet, mapping);
     const ImportPreview preview = AssetImport::preview(sheet, mapping);
-    if (!preview.ok()) {
-        io.err << "第 " << preview.failedRow << " 行：" << AssetImport::errorText(preview.failedHeading);
-        if (!preview.failedValue.isEmpty())
-            io.err << "（“" << preview.failedValue << "”）";
-        io.err << "\n";
-        return 1;
-    }
-    qint64 added = 0;
+    ImportOutcome outcome;
     try {
-        added = ImportStore::write(*db, mapping, preview.rows);
+        outcome = ImportStore::write(*db, mapping, preview.rows, choices);
     } catch (const DbError &e) {
         io.err << "导入失败，请联系管理人员..... " << e.text() << "\n";
         return 1;
     }
-    ImportStore::writeLog(*db, kOperator,
-                          QStringLiteral("导入资产：%1 条，来自 %2").arg(added).arg(QFileInfo(file).fileName()));
-    io.out << "imported " << added << " assets\n";
+    io.out << "new " << outcome.count(ImportRowKind::New) << ", code in the register "
+           << outcome.count(ImportRowKind::Existing) << ", code repeated in the file "
+           << outcome.count(ImportRowKind::Repeated) << ", invalid " << outcome.count(ImportRowKind::Invalid)
+           << ", empty " << outcome.count(ImportRowKind::Empty) << "\n";
+    if (!outcome.refused.isEmpty()) {
+        listRows(outcome.refused, QString(), io);
+        io.err << "导入失败：有 " << outcome.refused.size() << " 行不能导入，未写入任何资产";
+        QStringList hints;
+        if (!choices.skipInvalid && outcome.count(ImportRowKind::Invalid) > 0)
+            hints << QStringLiteral("--skip-invalid 跳过无效的行");
+        if (choices.existing == ImportChoices::Existing::Stop &&
+            (outcome.count(ImportRowKind::Existing) > 0 || outcome.count(ImportRowKind::Repeated) > 0))
+            hints << QStringLiteral("--on-duplicate skip 或 update 处理编码重复的行");
+        if (!hints.isEmpty())
+            io.err << "（可用 " << hints.join(QStringLiteral("，")) << "）";
+        io.err << "\n";
+        return 1;
+    }
+    listRows(outcome.skipped, QStringLiteral("跳过，"), io);
+    ImportStore::writeLog(*db, kOperator, importLogText(outcome, file));
+    io.out << "imported " << outcome.added << " assets, updated " << outcome.updated << ", skipped "
+           << outcome.skipped.size() << "\n";
     return 0;
 }
 

@@ -3,13 +3,16 @@
 // and nothing changed; a backup is never written over a pipe or a device; a restore
 // killed at any moment leaves a database that opens with either the old or the
 // restored rows, and (PostgreSQL) no copy of the rows on disk; the import of the fixtures of
-// every format writes the expected assets and the clean-up, a value that cannot
-// be converted writes nothing.
+// every format writes the expected assets and the clean-up; a row whose code is
+// held or repeated, or a value that cannot be converted, writes nothing unless
+// the options skip those rows (or update the held assets), and the program's
+// own inline-text workbooks import back.
 #include "TestSupport.h"
 
 #include "db/Backup.h"
 #include "db/RestoreService.h"
 #include "db/Schema.h"
+#include "io/XlsxExport.h"
 
 #include <QFile>
 #include <QProcess>
@@ -61,6 +64,8 @@ private slots:
     void importStopsAtAValueThatCannotBeConverted();
     void importWithAnEmptyMappingWritesNothing();
     void importOfAChosenSheet();
+    void importDecidesRowByRow();
+    void importOfOurOwnInlineTextWorkbook();
 
 private:
     QStringList target() const
@@ -308,7 +313,8 @@ void TestMaintenanceCli::importFixtures()
     db().exec("update t_Assets set F_mainID = F_ID, F_EndValue = 10");
     const CliRun r = run({"import", "--file", fixture(file)});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(r.out.trimmed(), QStringLiteral("imported 3 assets"));
+    QCOMPARE(r.out, QStringLiteral("new 3, code in the register 0, code repeated in the file 0, invalid 0, empty 1\n"
+                                   "imported 3 assets, updated 0, skipped 0\n"));
     // Headings of the mapping that the sheet lacks are named.
     QVERIFY2(r.err.contains("制造厂家") && r.err.contains("日期项3"), qPrintable(r.err));
     QVERIFY(!r.err.contains("名称") && !r.err.contains("：编码"));
@@ -344,9 +350,18 @@ void TestMaintenanceCli::importStopsAtAValueThatCannotBeConverted()
     addAsset("OLD");
     const CliRun r = run({"import", "--file", fixture("assets-badnumber.csv")});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("第 3 行：字段“原值”出错，导入失败！")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("第 3 行：无效：原值，“一千二”不是数值\n")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("导入失败：有 1 行不能导入，未写入任何资产（可用 --skip-invalid 跳过无效的行）")),
+             qPrintable(r.err));
     QCOMPARE(codes(), QStringList({"OLD"}));
     QCOMPARE(logCount("导入资产"), 0);
+    // Skipping the invalid row imports the others.
+    const CliRun skipped = run({"import", "--file", fixture("assets-badnumber.csv"), "--skip-invalid"});
+    QVERIFY2(skipped.exitCode == 0, qPrintable(skipped.err));
+    QVERIFY(skipped.out.endsWith("imported 2 assets, updated 0, skipped 1\n"));
+    QVERIFY2(skipped.err.contains(QStringLiteral("第 3 行：跳过，无效：原值，“一千二”不是数值")), qPrintable(skipped.err));
+    QCOMPARE(codes(), QStringList({"00123", "OLD", "ZC004"}));
+    QCOMPARE(logCount("导入资产：新增 2 条，更新 0 条，跳过 1 行"), 1);
 }
 
 void TestMaintenanceCli::importWithAnEmptyMappingWritesNothing()
@@ -354,7 +369,7 @@ void TestMaintenanceCli::importWithAnEmptyMappingWritesNothing()
     db().exec("update cfg_import set F_Field = ''");
     const CliRun r = run({"import", "--file", fixture("assets.xlsx")});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out.trimmed(), QStringLiteral("imported 0 assets"));
+    QVERIFY(r.out.endsWith("imported 0 assets, updated 0, skipped 0\n"));
     QCOMPARE(db().scalar("select count(*) from t_Assets").toInt(), 0);
 }
 
@@ -366,6 +381,84 @@ void TestMaintenanceCli::importOfAChosenSheet()
     r = run({"import", "--file", fixture("assets.ods"), "--sheet", "assets"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(db().scalar("select count(*) from t_Assets").toInt(), 3);
+}
+
+// A code held by the register or repeated in the file refuses the import by default, naming
+// every such row; --on-duplicate skips those rows or updates the held assets.
+void TestMaintenanceCli::importDecidesRowByRow()
+{
+    addAsset("zc002");
+    db().exec("update t_Assets set F_mainID = F_ID, F_price = 1, F_memo2 = '原来的'");
+    const QString file = m_dir.filePath("twice.csv");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("编码,名称,单价\nZC001,电脑,100\nZC002,打印机,200\nZC001,又一台电脑,300\n");
+    f.close();
+
+    CliRun r = run({"import", "--file", file});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QStringLiteral("new 1, code in the register 1, code repeated in the file 1, invalid 0, empty 0\n"));
+    QVERIFY2(r.err.contains(QStringLiteral("第 3 行：编码“ZC002”已存在\n第 4 行：编码“ZC001”与第 2 行重复\n")),
+             qPrintable(r.err));
+    QCOMPARE(codes(), QStringList({"zc002"}));
+    QCOMPARE(logCount("导入资产"), 0);
+
+    r = run({"import", "--file", file, "--on-duplicate", "skip"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.out.endsWith("imported 1 assets, updated 0, skipped 2\n"));
+    QCOMPARE(codes(), QStringList({"ZC001", "zc002"}));
+    QCOMPARE(db().scalar("select F_price from t_Assets where F_code = 'zc002'").toDouble(), 1.0);
+
+    // The same sheet again, updating: ZC001 and ZC002 are held now; the repeated ZC001 is skipped.
+    r = run({"import", "--file", file, "--on-duplicate", "update"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("new 0, code in the register 2, code repeated in the file 1, invalid 0, empty 0\n"
+                                   "imported 0 assets, updated 2, skipped 1\n"));
+    QCOMPARE(codes(), QStringList({"ZC001", "zc002"}));
+    QSqlQuery q = db().exec("select F_name, F_price, F_memo2, F_mainID = F_ID from t_Assets where F_code = 'zc002'");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("打印机"));
+    QCOMPARE(q.value(1).toDouble(), 200.0);
+    QCOMPARE(q.value(2).toString(), QStringLiteral("原来的")); // not in the sheet: kept
+    QVERIFY(q.value(3).toBool());
+    QCOMPARE(logCount("导入资产"), 2);
+
+    QCOMPARE(run({"import", "--file", file, "--on-duplicate", "merge"}).exitCode, 2);
+}
+
+// A workbook written by the program's own exporter with its text in the cells (as large
+// exports are) imports back.
+void TestMaintenanceCli::importOfOurOwnInlineTextWorkbook()
+{
+    const QString file = m_dir.filePath("export.xlsx");
+    const QList<ExportColumn> columns = {{"编码", true, QString(), true},
+                                         {"名称", true, QString(), true},
+                                         {"原值", true, "0.00", false},
+                                         {"购入日期", true, QString(), false}};
+    int next = 0;
+    XlsxExportOptions options;
+    options.strings = XlsxExportOptions::Strings::Inline;
+    const XlsxExportResult written = exportXlsx(
+        file, "资产", columns,
+        [&](QVariantList &row) {
+            if (next == 3)
+                return false;
+            ++next;
+            row << QStringLiteral("E%1").arg(next) << QStringLiteral("资产 %1").arg(next) << next * 1000.5
+                << QDate(2024, 3, next);
+            return true;
+        },
+        {}, options);
+    QVERIFY2(written.ok && written.inlineStrings, qPrintable(written.error));
+    const CliRun r = run({"import", "--file", file});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.out.endsWith("imported 3 assets, updated 0, skipped 0\n"));
+    QCOMPARE(codes(), QStringList({"E1", "E2", "E3"}));
+    QSqlQuery q = db().exec("select F_name, F_OriginValue, F_buyDate from t_Assets where F_code = 'E2'");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("资产 2"));
+    QCOMPARE(q.value(1).toDouble(), 2001.0);
+    QCOMPARE(q.value(2).toDate(), QDate(2024, 3, 2));
 }
 
 QTEST_MAIN(TestMaintenanceCli)

@@ -23,8 +23,10 @@
 #include "ui/maintenance/TfrmExcelImport.h"
 #include "ui/reference/TextPromptService.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <xlsxwriter.h>
 
 using namespace toreval;
 using namespace toreval::test;
@@ -61,7 +64,9 @@ private slots:
     void clearingTicksAndClears();
     void clearingFailureRollsBack();
     void importWizardRunsThroughTheFourPages();
-    void importWizardStopsAtTheFailingRow();
+    void importWizardMarksEveryRow();
+    void importWizardUpdatesOrSkipsHeldCodes();
+    void importWizardOpensOnTheSheetWithRows();
     void importWizardStaysOnAMissingFile();
     void destructiveQuestionsDefaultToNo();
 
@@ -84,6 +89,31 @@ private:
         w.grab().save(QDir::temp().filePath("toreval-maintenance-shots/" + name + ".png"));
     }
     QString fixture(const QString &name) { return sourceDir() + "/tests/fixtures/import/" + name; }
+    QStringList mappedHeadings()
+    {
+        QStringList mapped;
+        QSqlQuery q =
+            db().exec("select F_Field from cfg_import where F_tablename = 't_Assets' and F_iFlag = 1 order by F_ID");
+        while (q.next())
+            mapped << q.value(0).toString();
+        return mapped;
+    }
+    // The preview of a file, reached through the first three pages.
+    void toPreview(TfrmExcelImport &frm, const QString &file)
+    {
+        child<QLineEdit>(frm, "edtFile")->setText(file);
+        click(frm, "btnNext");
+        click(frm, "btnNext");
+        click(frm, "btnNext");
+        QCOMPARE(frm.step(), 3);
+    }
+    QStringList markTexts(PreviewModel *preview)
+    {
+        QStringList out;
+        for (int r = 0; r < preview->rowCount(); ++r)
+            out << preview->data(preview->index(r, PreviewModel::kMarkColumn)).toString();
+        return out;
+    }
     QString todayFile(const QString &folder) { return Backup::dailyFileName(folder, QDate::currentDate()); }
     // An operator with a password and the given rights (codes of Limits).
     void addOperator(const QString &name, const QString &password, const QStringList &rights)
@@ -495,6 +525,7 @@ void TestMaintenanceWindows::clearingFailureRollsBack()
 void TestMaintenanceWindows::importWizardRunsThroughTheFourPages()
 {
     TfrmExcelImport frm;
+    frm.resize(1366, 768);
     QCOMPARE(frm.windowTitle(), QStringLiteral("Excel 数据导入"));
     QCOMPARE(frm.step(), 0);
     QVERIFY(!child<QPushButton>(frm, "btnPrior")->isEnabled());
@@ -503,10 +534,7 @@ void TestMaintenanceWindows::importWizardRunsThroughTheFourPages()
     SheetTable sample;
     QString error;
     QVERIFY2(SheetReader::readSheet(TfrmExcelImport::samplePath(), QString(), &sample, &error), qPrintable(error));
-    QStringList mapped;
-    QSqlQuery q = db().exec("select F_Field from cfg_import where F_tablename = 't_Assets' and F_iFlag = 1 order by F_ID");
-    while (q.next())
-        mapped << q.value(0).toString();
+    const QStringList mapped = mappedHeadings();
     QCOMPARE(sample.headings, mapped);
 
     m_files->answers = {fixture("assets.xlsx")};
@@ -516,7 +544,12 @@ void TestMaintenanceWindows::importWizardRunsThroughTheFourPages()
     click(frm, "btnNext");
     QCOMPARE(frm.step(), 1);
     QCOMPARE(child<QComboBox>(frm, "cbbTable")->currentText(), QStringLiteral("assets"));
-    QCOMPARE(child<QTableView>(frm, "gridSheet")->model()->rowCount(), 4);
+    auto *sheetGrid = child<QTableView>(frm, "gridSheet");
+    QCOMPARE(sheetGrid->model()->rowCount(), 4);
+    // Dates show as dates, and the rows carry the sheet's row numbers.
+    QCOMPARE(sheetGrid->model()->index(0, int(frm.sheet().headings.indexOf("购入日期"))).data().toString(),
+             QStringLiteral("2024-03-15"));
+    QCOMPARE(sheetGrid->model()->headerData(3, Qt::Vertical).toInt(), 5);
     shot(frm, "TfrmExcelImport-1");
 
     click(frm, "btnNext");
@@ -532,10 +565,18 @@ void TestMaintenanceWindows::importWizardRunsThroughTheFourPages()
     QCOMPARE(frm.step(), 3);
     QCOMPARE(child<QPushButton>(frm, "btnNext")->text(), QStringLiteral("完成"));
     PreviewModel *preview = frm.previewModel();
+    QAbstractItemModelTester tester(preview, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(preview->rowCount(), 4);
-    QCOMPARE(preview->data(preview->index(0, 0)).toString(), QStringLiteral("00123"));
+    QCOMPARE(preview->headerData(0, Qt::Horizontal).toString(), QStringLiteral("状态"));
+    QCOMPARE(markTexts(preview),
+             QStringList({"新增", "新增", "空行（编码和名称都为空，不导入）", "新增"}));
+    QCOMPARE(preview->data(preview->index(0, PreviewModel::columnOf(0))).toString(), QStringLiteral("00123"));
+    QCOMPARE(preview->data(preview->index(0, PreviewModel::columnOf(int(mapped.indexOf("购入日期"))))).toString(),
+             QStringLiteral("2024-03-15"));
+    QCOMPARE(child<QLabel>(frm, "lblSummary")->text(),
+             QStringLiteral("新增 3 行，编码已存在 0 行，文件内编码重复 0 行，无效 0 行，空行 1 行（不导入）"));
     auto *grid = child<QTableView>(frm, "gridPreview");
-    const int dept = int(mapped.indexOf("使用部门"));
+    const int dept = PreviewModel::columnOf(int(mapped.indexOf("使用部门")));
     // Batch edit without selected rows: the hint.
     grid->setCurrentIndex(preview->index(0, dept));
     grid->clearSelection();
@@ -551,10 +592,12 @@ void TestMaintenanceWindows::importWizardRunsThroughTheFourPages()
     QCOMPARE(preview->data(preview->index(0, dept)).toString(), QStringLiteral("信息部"));
     QCOMPARE(preview->data(preview->index(1, dept)).toString(), QStringLiteral("信息部"));
     // A number column refuses a text that is no number.
-    const int price = int(mapped.indexOf("单价"));
+    const int price = PreviewModel::columnOf(int(mapped.indexOf("单价")));
     QVERIFY(!preview->setData(preview->index(0, price), "很贵"));
     QCOMPARE(m_msg->texts().last(), QStringLiteral("字段“单价”出错，导入失败！"));
     QCOMPARE(preview->data(preview->index(0, price)).toString(), QStringLiteral("3500.5"));
+    // The mark column is not edited.
+    QVERIFY(!(preview->flags(preview->index(0, 0)) & Qt::ItemIsEditable));
     // Delete the last row (ZC004), after the question.
     grid->selectRow(3);
     m_msg->answers = {AnswerYes};
@@ -567,39 +610,132 @@ void TestMaintenanceWindows::importWizardRunsThroughTheFourPages()
     click(frm, "btnNext");
     QCOMPARE(m_msg->texts().last(), QStringLiteral("导入非常成功，请检查资料表核对！"));
     QCOMPARE(frm.result(), int(QDialog::Accepted));
-    // The remark-only row went with the clean-up.
+    // The remark-only row is no asset.
     QCOMPARE(count("select count(*) from t_Assets"), 2);
     QCOMPARE(count("select count(*) from t_Assets where F_useDept = '信息部'"), 2);
     QCOMPARE(count("select count(*) from t_Assets where F_mainID = F_ID and F_EndValue = 0"), 2);
     QCOMPARE(frm.importedCount(), 2);
-    QCOMPARE(count("select count(*) from LogRec where F_OperType like '导入资产%'"), 1);
+    QCOMPARE(count("select count(*) from LogRec where F_OperType like '导入资产：新增 2 条，更新 0 条，跳过 0 行%'"), 1);
 }
 
-void TestMaintenanceWindows::importWizardStopsAtTheFailingRow()
+// Every row is previewed with its mark; the clerk stops, or skips the invalid rows and keeps
+// them, with their reasons, in a workbook of their own.
+void TestMaintenanceWindows::importWizardMarksEveryRow()
 {
     TfrmExcelImport frm;
-    child<QLineEdit>(frm, "edtFile")->setText(fixture("assets-badnumber.csv"));
-    click(frm, "btnNext");
-    click(frm, "btnNext");
-    click(frm, "btnNext");
-    QCOMPARE(frm.step(), 3);
-    QVERIFY(m_msg->texts().last().startsWith(QStringLiteral("字段“原值”出错，导入失败！")));
-    QCOMPARE(frm.failedRow(), 3);
-    QCOMPARE(frm.previewModel()->rowCount(), 1);
-    QVERIFY(!child<QPushButton>(frm, "btnNext")->isEnabled());
-    // Back to the mapping, 原值 cleared, forward: the whole sheet previews.
-    click(frm, "btnPrior");
-    QCOMPARE(frm.step(), 2);
-    QSqlQuery q = db().exec("select F_Field from cfg_import where F_tablename = 't_Assets' and F_iFlag = 1 order by F_ID");
-    QStringList mapped;
-    while (q.next())
-        mapped << q.value(0).toString();
-    frm.setMappingHeading(int(mapped.indexOf("原值")), QString());
-    click(frm, "btnNext");
-    QCOMPARE(frm.failedRow(), 0);
-    QCOMPARE(frm.previewModel()->rowCount(), 4);
+    toPreview(frm, fixture("assets-badnumber.csv"));
+    PreviewModel *preview = frm.previewModel();
+    QCOMPARE(preview->rowCount(), 4);
+    QCOMPARE(markTexts(preview), QStringList({"新增", "无效：原值，“一千二”不是数值",
+                                              "空行（编码和名称都为空，不导入）", "新增"}));
+    const int origin = PreviewModel::columnOf(int(mappedHeadings().indexOf("原值")));
+    QCOMPARE(preview->data(preview->index(1, origin)).toString(), QStringLiteral("一千二"));
+    QCOMPARE(preview->data(preview->index(1, origin), Qt::ToolTipRole).toString(), QStringLiteral("“一千二”不是数值"));
     QVERIFY(child<QPushButton>(frm, "btnNext")->isEnabled());
+    auto *invalid = child<QComboBox>(frm, "cbbInvalid");
+    QVERIFY(invalid->isEnabled());
+    QVERIFY(!child<QComboBox>(frm, "cbbExisting")->isEnabled());
+    QCOMPARE(invalid->currentText(), QStringLiteral("停止"));
+    shot(frm, "TfrmExcelImport-3-marks-small");
+    frm.resize(1366, 768);
+    shot(frm, "TfrmExcelImport-3-marks");
+
+    // Stopped by default: the row is named, nothing is written, the wizard stays.
+    click(frm, "btnNext");
+    QVERIFY2(m_msg->texts().last().startsWith(QStringLiteral("有 1 行不能导入，导入已停止，没有写入任何资料：\n"
+                                                             "第 3 行：无效：原值，“一千二”不是数值\n")),
+             qPrintable(m_msg->texts().last()));
+    QCOMPARE(frm.step(), 3);
+    QCOMPARE(frm.result(), 0);
     QCOMPARE(count("select count(*) from t_Assets"), 0);
+
+    // A corrected value makes the row new; typing the wrong one again makes it invalid.
+    QVERIFY(preview->setData(preview->index(1, origin), "1200"));
+    QCOMPARE(markTexts(preview).at(1), QStringLiteral("新增"));
+    QVERIFY(!preview->setData(preview->index(1, origin), "一千二"));
+    QCOMPARE(markTexts(preview).at(1), QStringLiteral("新增"));
+    click(frm, "btnPrior");
+    click(frm, "btnNext"); // back and forth rebuilds the preview from the sheet
+    QCOMPARE(markTexts(preview).at(1), QStringLiteral("无效：原值，“一千二”不是数值"));
+
+    // Skipping the invalid row: the others are imported, and the skipped one is saved on request.
+    child<QComboBox>(frm, "cbbInvalid")->setCurrentText(QStringLiteral("跳过"));
+    const QString saved = m_home->filePath("skipped.xlsx");
+    m_msg->answers = {AnswerYes};
+    m_files->answers = {saved};
+    click(frm, "btnNext");
+    QCOMPARE(frm.result(), int(QDialog::Accepted));
+    QVERIFY(m_msg->texts().contains(QStringLiteral("导入非常成功，请检查资料表核对！\n新增 2 条，更新 0 条，跳过 1 行。")));
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("有 1 行没有导入。要把这些行连同原因保存为电子表格吗？"));
+    QCOMPARE(count("select count(*) from t_Assets"), 2);
+    SheetTable kept;
+    QString error;
+    QVERIFY2(SheetReader::readSheet(saved, QString(), &kept, &error), qPrintable(error));
+    QCOMPARE(kept.headings.mid(kept.headings.size() - 3),
+             QStringList({"备注", "原行号", "未导入原因"}));
+    QCOMPARE(kept.rows.size(), 1);
+    QCOMPARE(kept.rows.at(0).value(0), QVariant("ZC002"));
+    QCOMPARE(kept.rows.at(0).value(7), QVariant("一千二"));
+    QCOMPARE(kept.rows.at(0).value(13), QVariant(3.0));
+    QCOMPARE(kept.rows.at(0).value(14), QVariant("无效：原值，“一千二”不是数值"));
+}
+
+// Codes the register holds: skipped, or their assets updated (keeping the asset), inside the
+// operator's department scope.
+void TestMaintenanceWindows::importWizardUpdatesOrSkipsHeldCodes()
+{
+    db().exec("insert into t_Assets(F_code, F_name, F_useDept, F_price, F_delFlag) values('zc002', '旧打印机', '行政部', 1, 0)");
+    db().exec("insert into t_Assets(F_code, F_name, F_useDept, F_price, F_delFlag) values('ZC004', '旧办公桌', '财务部', 1, 0)");
+    db().exec("update t_Assets set F_mainID = F_ID");
+    const int heldId = count("select F_ID from t_Assets where F_code = 'zc002'");
+    // The operator sees the 行政部 only.
+    LoginState::instance().DeptScope = 1;
+    LoginState::instance().OperatorDept = QStringLiteral("行政部");
+    TfrmExcelImport frm;
+    toPreview(frm, fixture("assets.csv"));
+    QCOMPARE(markTexts(frm.previewModel()),
+             QStringList({"无效：使用部门，不在您的部门范围内", "编码已存在", "空行（编码和名称都为空，不导入）",
+                          "编码已存在（资产不在您的部门范围内）"}));
+    LoginState::instance().DeptScope = 0;
+    frm.previewModel()->removeRowsAt({0}); // renews the marks with the scope of now
+    QCOMPARE(markTexts(frm.previewModel()),
+             QStringList({"编码已存在", "空行（编码和名称都为空，不导入）", "编码已存在"}));
+
+    child<QComboBox>(frm, "cbbExisting")->setCurrentText(QStringLiteral("更新"));
+    m_msg->answers = {AnswerNo}; // no need to keep the skipped rows
+    click(frm, "btnNext");
+    QCOMPARE(frm.result(), int(QDialog::Accepted));
+    QCOMPARE(frm.lastOutcome().updated, 2);
+    QCOMPARE(count("select count(*) from t_Assets"), 2);
+    QCOMPARE(count("select F_ID from t_Assets where F_code = 'zc002'"), heldId);
+    QCOMPARE(db().scalar("select F_name from t_Assets where F_code = 'zc002'").toString(), QStringLiteral("打印机"));
+    QCOMPARE(db().scalar("select F_price from t_Assets where F_code = 'ZC004'").toDouble(), 500.0);
+}
+
+// A workbook whose first sheet holds only a note opens on the sheet with the rows.
+void TestMaintenanceWindows::importWizardOpensOnTheSheetWithRows()
+{
+    const QString file = m_home->filePath("notes-first.xlsx");
+    lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
+    worksheet_write_string(workbook_add_worksheet(wb, "说明"), 0, 0, "资产在下一张表", nullptr);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "资产");
+    worksheet_write_string(ws, 0, 0, "编码", nullptr);
+    worksheet_write_string(ws, 0, 1, "名称", nullptr);
+    worksheet_write_string(ws, 1, 0, "A1", nullptr);
+    worksheet_write_string(ws, 1, 1, "电脑", nullptr);
+    QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+    TfrmExcelImport frm;
+    child<QLineEdit>(frm, "edtFile")->setText(file);
+    click(frm, "btnNext");
+    QCOMPARE(frm.step(), 1);
+    auto *sheets = child<QComboBox>(frm, "cbbTable");
+    QCOMPARE(sheets->count(), 2);
+    QCOMPARE(sheets->currentText(), QStringLiteral("资产"));
+    QCOMPARE(frm.sheet().rows.size(), 1);
+    // The note is still there to choose.
+    sheets->setCurrentIndex(0);
+    frm.sheetChosen(0);
+    QCOMPARE(frm.sheet().name, QStringLiteral("说明"));
 }
 
 void TestMaintenanceWindows::importWizardStaysOnAMissingFile()

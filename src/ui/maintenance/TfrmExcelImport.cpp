@@ -5,6 +5,8 @@
 
 #include "core/AppPaths.h"
 #include "io/AssetImport.h"
+#include "io/MaintenanceCommands.h"
+#include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFormLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -69,6 +72,15 @@ QGroupBox *noteGroup(QWidget *parent, const QStringList &lines)
     for (const QString &line : lines)
         addLine(g, v, line);
     return g;
+}
+
+// Columns are 75 pixels wide; a column of dates is as wide as a date.
+void fitDateColumns(QTableView *view, const QList<int> &columns)
+{
+    for (int c : columns) {
+        view->resizeColumnToContents(c);
+        view->setColumnWidth(c, std::max(75, view->columnWidth(c)));
+    }
 }
 
 struct ReadResult
@@ -197,10 +209,40 @@ TfrmExcelImport::TfrmExcelImport(const QString &table, QWidget *parent) : QDialo
     actDelete->setObjectName(QStringLiteral("actDeleteRows"));
     connect(actDelete, &QAction::triggered, this, &TfrmExcelImport::deleteRows);
     m_gridPreview->addActions({actBatch, actDelete});
-    connect(m_preview, &PreviewModel::valueRefused, this, [this](int column) {
-        ShowMess(AssetImport::errorText(m_preview->mapping().value(column).caption.trimmed()), MsgError);
+    connect(m_preview, &PreviewModel::valueRefused, this, [this](int entry) {
+        ShowMess(AssetImport::errorText(m_preview->mapping().value(entry).caption.trimmed()), MsgError);
     });
+    connect(m_preview, &PreviewModel::rowsEdited, this, &TfrmExcelImport::renewMarks);
     p3->addWidget(m_gridPreview, 1);
+    // What to do with the rows that cannot simply be added.
+    auto *choices = new QGroupBox(tr("处理方式"), previewPage);
+    choices->setObjectName(QStringLiteral("gbChoices"));
+    auto *choiceBox = new QVBoxLayout(choices);
+    auto *choiceRow = new QHBoxLayout;
+    choiceBox->addLayout(choiceRow);
+    const auto addChoice = [&](const QString &label, const char *name, const QStringList &items) {
+        auto *caption = new QLabel(label, choices);
+        auto *combo = new QComboBox(choices);
+        combo->setObjectName(QString::fromLatin1(name));
+        combo->addItems(items);
+        combo->setCurrentIndex(int(items.size()) - 1); // 停止 until the clerk chooses otherwise
+        caption->setBuddy(combo);
+        choiceRow->addWidget(caption);
+        choiceRow->addWidget(combo);
+        choiceRow->addSpacing(12);
+        return combo;
+    };
+    m_cbbExisting = addChoice(tr("编码已存在的行(&E)："), "cbbExisting", {tr("跳过"), tr("更新"), tr("停止")});
+    m_cbbExisting->setToolTip(tr("更新：用表中有值的对应列更新已有的资产（编码不变）"));
+    m_cbbRepeated = addChoice(tr("文件内编码重复的行(&R)："), "cbbRepeated", {tr("跳过"), tr("停止")});
+    m_cbbRepeated->setToolTip(tr("跳过：只导入第一次出现此编码的行"));
+    m_cbbInvalid = addChoice(tr("无效的行(&I)："), "cbbInvalid", {tr("跳过"), tr("停止")});
+    choiceRow->addStretch(1);
+    m_lblSummary = new QLabel(choices);
+    m_lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    m_lblSummary->setWordWrap(true);
+    choiceBox->addWidget(m_lblSummary);
+    p3->addWidget(choices);
     p3->addWidget(noteGroup(previewPage,
                             {tr("以上表格处于预览状态，未正式导入数据库中"), tr("你可以在些表格中将各项补充完整"),
                              tr("要批量修改时，请先把鼠标移动在左边的固定列上，当鼠标变为黑箭头时，再配合CTRL或SHIFT键"),
@@ -275,7 +317,18 @@ void TfrmExcelImport::showStep(int step)
     m_pages->setCurrentIndex(step);
     m_btnPrior->setEnabled(step > 0);
     m_btnNext->setText(step == 3 ? tr("完成") : tr("下一步"));
-    m_btnNext->setEnabled(step != 3 || m_failedRow == 0);
+    m_btnNext->setEnabled(true);
+}
+
+ImportChoices TfrmExcelImport::choices() const
+{
+    ImportChoices c;
+    c.existing = m_cbbExisting->currentIndex() == 0   ? ImportChoices::Existing::Skip
+                 : m_cbbExisting->currentIndex() == 1 ? ImportChoices::Existing::Update
+                                                      : ImportChoices::Existing::Stop;
+    c.skipRepeated = m_cbbRepeated->currentIndex() == 0;
+    c.skipInvalid = m_cbbInvalid->currentIndex() == 0;
+    return c;
 }
 
 void TfrmExcelImport::btnPriorClick()
@@ -350,7 +403,8 @@ bool TfrmExcelImport::openWorkbook()
     }
     m_cbbSheets->clear();
     m_cbbSheets->addItems(names);
-    m_cbbSheets->setCurrentIndex(0);
+    // The workbook opens on the first sheet holding rows.
+    m_cbbSheets->setCurrentIndex(std::max(0, int(names.indexOf(m_sheet->sheet().name))));
     return true;
 }
 
@@ -389,6 +443,17 @@ bool TfrmExcelImport::readChosenSheet(const QString &name, QStringList *names)
     if (names)
         *names = r.names;
     m_sheet->setSheet(std::move(r.sheet));
+    QList<int> dateColumns;
+    const SheetTable &sheet = m_sheet->sheet();
+    for (int c = 0; c < sheet.headings.size(); ++c)
+        for (qsizetype row = 0; row < sheet.rows.size() && row < 50; ++row) {
+            const int type = sheet.rows.at(row).value(c).typeId();
+            if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
+                dateColumns << c;
+                break;
+            }
+        }
+    fitDateColumns(m_gridSheet, dateColumns);
     return true;
 }
 
@@ -454,22 +519,66 @@ void TfrmExcelImport::buildPreview()
     for (int i = 0; i < mapping.size(); ++i)
         mapping[i].heading = headings.value(i);
     m_preview->reset(mapping, {});
-    m_failedRow = 0;
+    m_existing.clear();
+    m_lookedUp.clear();
     const SheetTable &sheet = m_sheet->sheet();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     beginWork(std::max(1, int(sheet.rows.size())));
     ImportPreview p = AssetImport::preview(sheet, mapping, [this](int done, int) { return keepGoing(done); });
     endWork();
     QApplication::restoreOverrideCursor();
-    if (!p.ok())
-        m_failedRow = p.failedRow > 0 ? p.failedRow : -1;
     m_preview->reset(mapping, std::move(p.rows));
-    if (p.failedRow > 0) {
-        ShowMess(AssetImport::errorText(p.failedHeading) + QLatin1Char('\n') +
-                     tr("（第 %1 行：“%2”）").arg(p.failedRow).arg(p.failedValue),
-                 MsgError);
-        m_gridPreview->scrollToBottom();
+    QList<int> dateColumns;
+    for (int e = 0; e < mapping.size(); ++e)
+        if (mapping.at(e).type == ColumnType::Date)
+            dateColumns << PreviewModel::columnOf(e);
+    fitDateColumns(m_gridPreview, dateColumns);
+    renewMarks();
+}
+
+// Each row's mark: the register is asked only for codes not asked for before.
+void TfrmExcelImport::renewMarks()
+{
+    Database *db = dmData ? dmData->database() : nullptr;
+    const QList<ImportMapping> &mapping = m_preview->mapping();
+    QStringList unknown;
+    for (const QString &code : ImportStore::codesOf(mapping, m_preview->rows()))
+        if (!m_lookedUp.contains(code.toCaseFolded())) {
+            m_lookedUp.insert(code.toCaseFolded());
+            unknown << code;
+        }
+    if (db && !unknown.isEmpty()) {
+        try {
+            m_existing.insert(ImportStore::existingCodes(*db, unknown));
+        } catch (const DbError &e) {
+            qWarning("TfrmExcelImport: %s", qPrintable(e.text()));
+            ShowMess(tr("打开操作失败，请检查数据连接... ") + QLatin1Char('\n') + e.text(), MsgError);
+        }
     }
+    m_preview->setMarks(ImportStore::classify(mapping, m_preview->rows(), m_existing,
+                                              LoginState::instance().scopeCriteria()));
+    // The marks are read whole: their column is as wide as they need, within reason.
+    m_gridPreview->resizeColumnToContents(PreviewModel::kMarkColumn);
+    m_gridPreview->setColumnWidth(PreviewModel::kMarkColumn,
+                                  std::clamp(m_gridPreview->columnWidth(PreviewModel::kMarkColumn), 75, 340));
+    showSummary();
+}
+
+void TfrmExcelImport::showSummary()
+{
+    const QVector<int> counts = m_preview->kindCounts();
+    const auto count = [&](ImportRowKind kind) { return counts.at(int(kind)); };
+    QString text = tr("新增 %1 行，编码已存在 %2 行，文件内编码重复 %3 行，无效 %4 行")
+                       .arg(count(ImportRowKind::New))
+                       .arg(count(ImportRowKind::Existing))
+                       .arg(count(ImportRowKind::Repeated))
+                       .arg(count(ImportRowKind::Invalid));
+    if (count(ImportRowKind::Empty) > 0)
+        text += tr("，空行 %1 行（不导入）").arg(count(ImportRowKind::Empty));
+    m_lblSummary->setText(text);
+    m_cbbExisting->setEnabled(count(ImportRowKind::Existing) > 0);
+    m_cbbRepeated->setEnabled(count(ImportRowKind::Repeated) > 0);
+    m_cbbInvalid->setEnabled(count(ImportRowKind::Invalid) > 0);
 }
 
 void TfrmExcelImport::finish()
@@ -479,31 +588,73 @@ void TfrmExcelImport::finish()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     beginWork(std::max(1, m_preview->rowCount()));
-    bool cancelled = false;
     QString error;
-    bool refusedCode = false;
-    qint64 added = 0;
+    ImportOutcome outcome;
     try {
-        added = ImportStore::write(*db, m_preview->mapping(), m_preview->rows(),
-                                   [this](qint64 done) { return keepGoing(int(done)); }, &cancelled);
+        outcome = ImportStore::write(*db, m_preview->mapping(), m_preview->rows(), choices(),
+                                     LoginState::instance().scopeCriteria(),
+                                     [this](qint64 done) { return keepGoing(int(done)); });
     } catch (const DbError &e) {
         error = e.text();
-        refusedCode = e.kind() == DbError::Kind::UniqueViolation;
     }
     endWork();
     QApplication::restoreOverrideCursor();
-    if (cancelled)
+    m_outcome = outcome;
+    if (outcome.cancelled)
         return;
     if (!error.isEmpty()) {
         qWarning("TfrmExcelImport: %s", qPrintable(error));
-        // A repeated code names its row; the user corrects it in the preview.
-        ShowMess(refusedCode ? error : tr("导入失败，请联系管理人员.....") + QLatin1Char('\n') + error, MsgError);
+        ShowMess(tr("导入失败，请联系管理人员.....") + QLatin1Char('\n') + error, MsgError);
         return;
     }
-    m_imported = added;
-    logOperation(tr("导入资产：%1 条，来自 %2").arg(added).arg(QFileInfo(m_openedFile).fileName()));
-    ShowMess(tr("导入非常成功，请检查资料表核对！"), MsgInformation);
+    if (!outcome.refused.isEmpty()) {
+        // Stopped: the rows that stopped it, and what to do; the marks may have changed meanwhile.
+        QStringList lines;
+        for (int i = 0; i < outcome.refused.size() && i < 10; ++i)
+            lines << tr("第 %1 行：%2").arg(outcome.refused.at(i).sheetRow).arg(outcome.refused.at(i).reason);
+        if (outcome.refused.size() > 10)
+            lines << tr("……另有 %1 行").arg(outcome.refused.size() - 10);
+        m_lookedUp.clear();
+        m_existing.clear();
+        renewMarks();
+        ShowMess(tr("有 %1 行不能导入，导入已停止，没有写入任何资料：").arg(outcome.refused.size()) + QLatin1Char('\n') +
+                     lines.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                     tr("请在表格中改正或删除这些行，或在“处理方式”中选择跳过或更新。"),
+                 MsgWarning);
+        return;
+    }
+    logOperation(importLogText(outcome, m_openedFile));
+    const QString done = tr("导入非常成功，请检查资料表核对！");
+    if (outcome.updated == 0 && outcome.skipped.isEmpty())
+        ShowMess(done, MsgInformation);
+    else
+        ShowMess(done + QLatin1Char('\n') +
+                     tr("新增 %1 条，更新 %2 条，跳过 %3 行。")
+                         .arg(outcome.added)
+                         .arg(outcome.updated)
+                         .arg(outcome.skipped.size()),
+                 MsgInformation);
+    offerSkippedRows();
     accept();
+}
+
+// The rows left out can be kept, with their reasons, in a workbook of their own.
+void TfrmExcelImport::offerSkippedRows()
+{
+    if (m_outcome.skipped.isEmpty())
+        return;
+    if (ShowMess(tr("有 %1 行没有导入。要把这些行连同原因保存为电子表格吗？").arg(m_outcome.skipped.size()),
+                 MsgQuestion) != AnswerYes)
+        return;
+    const QFileInfo source(m_openedFile);
+    const QString file = FileDialogService::instance().saveFile(
+        this, tr("保存未导入的行"), source.absoluteDir().filePath(source.completeBaseName() + tr("-未导入.xlsx")),
+        tr("Excel文件(*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!AssetImport::saveSkippedRows(file, m_sheet->sheet(), m_outcome.skipped, &error))
+        ShowMess(tr("未导入的行没有保存：") + error, MsgError);
 }
 
 void TfrmExcelImport::batchEditColumn()
@@ -514,15 +665,21 @@ void TfrmExcelImport::batchEditColumn()
                  MsgInformation);
         return;
     }
-    const int column = m_gridPreview->currentIndex().isValid() ? m_gridPreview->currentIndex().column() : 0;
+    const int entry = PreviewModel::entryOf(m_gridPreview->currentIndex().isValid()
+                                                ? m_gridPreview->currentIndex().column()
+                                                : PreviewModel::columnOf(0));
+    if (entry < 0) {
+        ShowMess(tr("“状态”列不能修改，请右键点击要修改的列！"), MsgInformation);
+        return;
+    }
     const QString value =
-        TDLGeditCurList::askValue(this, tr("请输入要填写的字段值："), m_preview->mapping().value(column).field);
+        TDLGeditCurList::askValue(this, tr("请输入要填写的字段值："), m_preview->mapping().value(entry).field);
     if (value.isEmpty())
         return;
     QList<int> rowNumbers;
     for (const QModelIndex &i : rows)
         rowNumbers << i.row();
-    m_preview->setColumnText(column, rowNumbers, value);
+    m_preview->setEntryText(entry, rowNumbers, value);
 }
 
 void TfrmExcelImport::deleteRows()

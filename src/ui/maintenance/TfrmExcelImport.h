@@ -5,6 +5,7 @@
 #include "io/SheetReader.h"
 
 #include <QDialog>
+#include <QSet>
 
 #include <functional>
 
@@ -46,9 +47,11 @@ public:
     QStringList missingHeadings() const { return m_missing; }
     PreviewModel *previewModel() const { return m_preview; }
     const SheetTable &sheet() const;
-    // The failing row of the last preview (0 when it was complete).
-    int failedRow() const { return m_failedRow; }
-    qint64 importedCount() const { return m_imported; }
+    // What to do with the rows of each kind, as chosen on the preview page.
+    ImportChoices choices() const;
+    // The outcome of the last "完成" (written, or stopped with the rows that stopped it).
+    const ImportOutcome &lastOutcome() const { return m_outcome; }
+    qint64 importedCount() const { return m_outcome.written ? m_outcome.added : 0; }
 
 public slots:
     void btnPriorClick();
@@ -59,6 +62,7 @@ public slots:
     void batchEditColumn(); // "批量修改当前所选列"
     void deleteRows();      // "删除当前指定所选行"
     void stopWork();        // the progress bar's "停止"
+    void renewMarks();      // marks the preview rows again after an edit
 
 protected:
     void reject() override;
@@ -69,6 +73,8 @@ private:
     void showMapping();
     void buildPreview();
     void finish();
+    void showSummary();
+    void offerSkippedRows();
     void showStep(int step);
     void beginWork(int maximum);
     void endWork();
@@ -86,6 +92,10 @@ private:
     QLabel *m_lblMissing;
     QTableView *m_gridPreview;
     PreviewModel *m_preview;
+    QLabel *m_lblSummary;
+    QComboBox *m_cbbExisting;
+    QComboBox *m_cbbRepeated;
+    QComboBox *m_cbbInvalid;
     QProgressBar *m_progress;
     QPushButton *m_btnStop;
     QPushButton *m_btnPrior;
@@ -94,10 +104,11 @@ private:
     QList<ImportMapping> m_mapping;
     QStringList m_missing;
     QString m_openedFile;
-    int m_failedRow = 0;
+    ExistingCodes m_existing;   // the register's assets holding codes of the preview
+    QSet<QString> m_lookedUp;   // the codes (folded) already asked for
     bool m_working = false;
     bool m_stop = false;
-    qint64 m_imported = 0;
+    ImportOutcome m_outcome;
 };
 
 } // namespace toreval
