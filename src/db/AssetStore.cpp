@@ -336,10 +336,37 @@ int AssetStore::countEmptyImportedRows(const DeptScope &scope)
         .toInt();
 }
 
+int AssetStore::countRecordsOfEmptyImportedRows(const DeptScope &scope)
+{
+    int records = 0;
+    for (const char *table : kRecordTables)
+        records += m_db.scalar(QStringLiteral("select count(*) from %1 where ").arg(QLatin1String(table))
+                                   + recordsOfEmptyRows(scope),
+                               scope.values() + scope.values())
+                       .toInt();
+    return records;
+}
+
+// The records of the empty rows inside scope: those linked to a row that goes and to no row
+// that stays.
+QString AssetStore::recordsOfEmptyRows(const DeptScope &scope)
+{
+    const QString goes = QStringLiteral("select F_ID from t_Assets where %1").arg(QLatin1String(emptyImportedRow))
+        + scope.clause(QStringLiteral("F_useDept"));
+    return QStringLiteral("F_mainID in (select F_mainID from t_Assets where F_ID in (%1) and F_mainID > 0) and "
+                          "F_mainID not in (select F_mainID from t_Assets where F_mainID is not null and "
+                          "F_ID not in (%1)) ")
+        .arg(goes);
+}
+
 int AssetStore::clearEmptyImportedRows(const DeptScope &scope)
 {
-    Transaction tx(m_db);
+    Transaction tx(m_db, Transaction::CheckThenWrite);
     const QString inScope = scope.clause(QStringLiteral("F_useDept"));
+    // Their records go with them: nothing is left that no asset reaches.
+    for (const char *table : kRecordTables)
+        m_db.exec(QStringLiteral("delete from %1 where ").arg(QLatin1String(table)) + recordsOfEmptyRows(scope),
+                  scope.values() + scope.values());
     QSqlQuery q = m_db.exec(QStringLiteral("delete from t_Assets where %1").arg(QLatin1String(emptyImportedRow)) + inScope,
                             scope.values());
     const int removed = qMax(0, q.numRowsAffected());

@@ -100,6 +100,8 @@ public:
                                       const DeptScope &scope = DeptScope());
     // The number of rows without code and name inside scope ("清空导入空行" removes them).
     int countEmptyImportedRows(const DeptScope &scope = DeptScope());
+    // The change, repair, loan, accessory, document and picture records that go with them.
+    int countRecordsOfEmptyImportedRows(const DeptScope &scope = DeptScope());
     // Removes the rows without code and name inside scope and links rows inside scope without
     // F_mainID to themselves, all or nothing. Returns the number of rows removed.
     int clearEmptyImportedRows(const DeptScope &scope = DeptScope());
@@ -113,6 +115,7 @@ public:
 private:
     // Whether the asset exists and lies inside scope, read in the caller's transaction.
     WriteOutcome check(int id, const DeptScope &scope);
+    static QString recordsOfEmptyRows(const DeptScope &scope);
     Database &m_db;
 };
 

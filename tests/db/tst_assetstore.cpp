@@ -310,7 +310,16 @@ private slots:
         QCOMPARE(AssetStore(db).countEmptyImportedRows(), 3);
         QCOMPARE(AssetStore(db).clearEmptyImportedRows(own), 1);
         QCOMPARE(db.scalar("select count(*) from t_Assets where F_code = '' and F_useDept = '财务部'").toInt(), 1);
+        // A record of an empty row goes with it; a record of a row that stays is kept.
+        const int emptyId = db.scalar("select max(F_ID) from t_Assets where F_code = ''").toInt();
+        db.exec("update t_Assets set F_mainID = F_ID where F_ID = ?", {emptyId});
+        db.exec("insert into T_SetREC(F_mainID, F_name) values(?, '键盘')", {emptyId});
+        const int kept = db.scalar("select min(F_ID) from t_Assets where F_code = 'C1'").toInt();
+        db.exec("insert into T_FileREC(F_mainID, F_fileName) values(?, '说明书')", {kept});
+        QCOMPARE(AssetStore(db).countRecordsOfEmptyImportedRows(), 1);
         QCOMPARE(AssetStore(db).clearEmptyImportedRows(), 2);
+        QCOMPARE(db.scalar("select count(*) from T_SetREC").toInt(), 0);
+        QCOMPARE(db.scalar("select count(*) from T_FileREC").toInt(), 1);
         QCOMPARE(db.scalar("select count(*) from t_Assets").toInt(), 7);
         // Rows without a link are linked to themselves and put back in service.
         QCOMPARE(db.scalar("select count(*) from t_Assets where F_mainID = F_ID").toInt(), 7);

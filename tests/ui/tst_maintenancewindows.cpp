@@ -13,6 +13,7 @@
 #include "db/RestoreService.h"
 #include "ui/common/GridModel.h"
 #include "ui/common/LoginState.h"
+#include "ui/common/DesktopService.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/TdmData.h"
 #include "ui/maintenance/ImportModels.h"
@@ -44,6 +45,25 @@
 
 using namespace toreval;
 using namespace toreval::test;
+
+namespace {
+
+// Records what the program hands to the desktop; refuses with a reason when one is set.
+class ScriptedDesktop : public DesktopService
+{
+public:
+    bool open(const QString &target, QString *error) override
+    {
+        opened << target;
+        if (!refusal.isEmpty() && error)
+            *error = refusal;
+        return refusal.isEmpty();
+    }
+    QStringList opened;
+    QString refusal;
+};
+
+} // namespace
 
 class TestMaintenanceWindows : public QObject
 {
@@ -150,6 +170,7 @@ private:
     std::shared_ptr<ScriptedMessageService> m_msg;
     std::shared_ptr<ScriptedFileDialogService> m_files;
     std::shared_ptr<ScriptedTextPromptService> m_prompts;
+    std::shared_ptr<ScriptedDesktop> m_desktop;
 };
 
 void TestMaintenanceWindows::init()
@@ -171,7 +192,8 @@ void TestMaintenanceWindows::init()
     LoginState::instance().CurrentOperator = "admin";
     db().exec("update OperList set F_PassWord = ? where F_Name = 'admin'", {PasswordHash::hash("adm-1")});
     TFrmDataBack::setQuitHandler([] { QFAIL("the program must not end in this test"); });
-    TfrmExcelImport::setFileOpener([](const QString &) { return true; });
+    m_desktop = std::make_shared<ScriptedDesktop>();
+    DesktopService::install(m_desktop);
 }
 
 void TestMaintenanceWindows::cleanup()
@@ -186,6 +208,7 @@ void TestMaintenanceWindows::cleanup()
     MessageService::install(nullptr);
     FileDialogService::install(nullptr);
     TextPromptService::install(nullptr);
+    DesktopService::install(nullptr);
     AppPaths::setProgramFolderOverride(QString());
     delete m_home;
     m_home = nullptr;
@@ -754,6 +777,12 @@ void TestMaintenanceWindows::importWizardStaysOnAMissingFile()
     child<QLineEdit>(frm, "edtFile")->setText(bad);
     click(frm, "btnNext");
     QCOMPARE(frm.step(), 0);
+    // The sample opens with the desktop's program; when none opens it, the clerk reads why.
+    m_desktop->refusal = QStringLiteral("系统中没有可以打开此类文件（Excel 工作簿）的程序。");
+    click(frm, "btnOpenSample");
+    QCOMPARE(m_desktop->opened, QStringList{TfrmExcelImport::samplePath()});
+    QCOMPARE(m_msg->texts().last(),
+             QStringLiteral("无法打开例子Excel文件：系统中没有可以打开此类文件（Excel 工作簿）的程序。"));
     QFile::remove(TfrmExcelImport::samplePath());
     click(frm, "btnOpenSample");
     QCOMPARE(m_msg->texts().last(), QStringLiteral("例子Excel文件不存在，请检查！"));

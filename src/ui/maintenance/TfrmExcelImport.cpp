@@ -7,6 +7,7 @@
 #include "io/AssetImport.h"
 #include "io/MaintenanceCommands.h"
 #include "ui/common/LoginState.h"
+#include "ui/common/DesktopService.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -48,14 +48,6 @@ static void initMaintenanceResources()
 namespace toreval {
 
 namespace {
-
-std::function<bool(const QString &)> &fileOpener()
-{
-    static std::function<bool(const QString &)> f = [](const QString &file) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    };
-    return f;
-}
 
 QLabel *addLine(QWidget *parent, QVBoxLayout *layout, const QString &text)
 {
@@ -301,11 +293,6 @@ QString TfrmExcelImport::samplePath()
     return file;
 }
 
-void TfrmExcelImport::setFileOpener(std::function<bool(const QString &)> opener)
-{
-    fileOpener() = std::move(opener);
-}
-
 const SheetTable &TfrmExcelImport::sheet() const
 {
     return m_sheet->sheet();
@@ -376,7 +363,9 @@ void TfrmExcelImport::btnOpenSampleClick()
         ShowMess(tr("例子Excel文件不存在，请检查！"), MsgInformation);
         return;
     }
-    fileOpener()(file);
+    QString why;
+    if (!DesktopService::instance().open(file, &why))
+        ShowMess(tr("无法打开例子Excel文件：%1").arg(why), MsgWarning);
 }
 
 void TfrmExcelImport::btnOpenFileClick()

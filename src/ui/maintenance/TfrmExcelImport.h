@@ -36,8 +36,6 @@ public:
     // The template workbook beside the program (put there from the program's
     // resources when missing).
     static QString samplePath();
-    // Opens a file with the desktop's program. Tests replace it.
-    static void setFileOpener(std::function<bool(const QString &)> opener);
 
     int step() const { return m_step; }
     // The headings of the mapping page ("对应的Excel字段"), in mapping order.

@@ -140,12 +140,15 @@ bool clearEmptyImportedRows()
     try {
         AssetStore store(*dm->database());
         // The rows go for good: say how many, and No is the default answer.
-        if (const int empty = store.countEmptyImportedRows(scope);
-            empty > 0
-            && AskBeforeDeleting(tr("共有 %1 行资产资料的编号和名称都为空，清空后将不能恢复，真的要清空这些导入空行吗？")
-                                     .arg(empty))
-                   != AnswerYes)
-            return false;
+        if (const int empty = store.countEmptyImportedRows(scope); empty > 0) {
+            const int records = store.countRecordsOfEmptyImportedRows(scope);
+            const QString withRecords = records > 0 ? tr("（连同其 %1 条记录）").arg(records) : QString();
+            if (AskBeforeDeleting(tr("共有 %1 行资产资料的编号和名称都为空%2，清空后将不能恢复，真的要清空这些导入空行吗？")
+                                      .arg(empty)
+                                      .arg(withRecords))
+                != AnswerYes)
+                return false;
+        }
         removed = store.clearEmptyImportedRows(scope);
     } catch (const DbError &e) {
         qWarning("ClearEmptyImportedRows: %s", qPrintable(e.text()));
