@@ -1137,12 +1137,19 @@ QImage ReportEngine::renderPageImage(int page, int dpi)
 bool ReportEngine::exportImages(const QString &baseName, const char *format, int dpi, QString *error)
 {
     const int pages = pageCount();
+    if (!readsAllRows(error))
+        return false;
     const QString suffix = QString::fromLatin1(format).toLower();
+    QStringList written;
     for (int i = 0; i < pages; ++i) {
         const QString file = QStringLiteral("%1_%2.%3").arg(baseName).arg(i + 1).arg(suffix);
         const QImage image = renderPageImage(i, dpi);
-        if (failOnReadError(error))
+        if (failOnReadError(error)) {
+            for (const QString &done : std::as_const(written))
+                QFile::remove(done); // a report with rows left empty is no report
             return false;
+        }
+        written << file;
         if (!image.save(file, format)) {
             if (error)
                 *error = tr("无法写入图片“%1”").arg(file);

@@ -1,7 +1,8 @@
 // The asset store on the engine under test: the list statement of a filter against a small
 // register (which rows each filter selects), and the writes of the register: save with its
 // duplicate-code check, two connections saving the same code, the batch category change and
-// the clearing of empty imported rows, each all or nothing.
+// the clearing of empty imported rows, each all or nothing; deleting an asset takes its records
+// along (unless another asset shares them) and refuses when they changed since they were told.
 //
 // Fixture (code, name, category path, department, scrapped):
 //   C1 台式电脑     \\电脑\台式        设备科
@@ -292,6 +293,67 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError,
                                  AssetStore(db).changeCategory({first, first + 1, first + 2, first + 3}, "\\\\新"));
         QCOMPARE(db.scalar("select count(*) from t_Assets where F_type = ?", {"\\\\新"}).toInt(), 0);
+    }
+
+    void removeTakesTheRecordsAlong()
+    {
+        TestDatabase tdb;
+        QVERIFY2(tdb.ok(), qPrintable(tdb.error()));
+        Database &db = tdb.db();
+        fillFixture(db);
+        auto idOf = [&db](const char *code) { return db.scalar("select F_ID from t_Assets where F_code = ?", {code}).toInt(); };
+        const int c1 = idOf("C1"), c2 = idOf("C2"), c3 = idOf("C3"), c4 = idOf("C4"), c5 = idOf("C5");
+        db.exec("update t_Assets set F_mainID = F_ID");
+        db.exec("update t_Assets set F_mainID = ? where F_ID = ?", {c3, c4}); // C3 and C4 share their records
+        db.exec("update t_Assets set F_mainID = 0 where F_ID = ?", {c5});      // C5 is linked to nothing
+        const char *const tables[] = {"T_SetREC", "T_ImageREC", "T_FileREC", "t_BGrec", "t_AssetXL", "t_AssetJY"};
+        // C1: n + 1 records in the n-th table; C2, C3 and the unlinked 0: one in each.
+        for (int t = 0; t < 6; ++t) {
+            const QString insert = QStringLiteral("insert into %1(F_mainID) values(?)").arg(QLatin1String(tables[t]));
+            for (int n = 0; n <= t; ++n)
+                db.exec(insert, {c1});
+            for (int mainId : {c2, c3, 0})
+                db.exec(insert, {mainId});
+        }
+        auto records = [&db, &tables](int mainId) {
+            int n = 0;
+            for (const char *table : tables)
+                n += db.scalar(QStringLiteral("select count(*) from %1 where F_mainID = ?").arg(QLatin1String(table)), {mainId}).toInt();
+            return n;
+        };
+        AssetStore store(db);
+        using Write = AssetStore::WriteOutcome;
+        AssetStore::Records c1Records;
+        c1Records.accessories = 1;
+        c1Records.pictures = 2;
+        c1Records.documents = 3;
+        c1Records.changes = 4;
+        c1Records.repairs = 5;
+        c1Records.loans = 6;
+        QCOMPARE(store.recordsOf(c1), c1Records);
+        QCOMPARE(c1Records.total(), 21);
+        // Shared or unlinked records are not the asset's alone: none go with it.
+        QCOMPARE(store.recordsOf(c4).total(), 0);
+        QCOMPARE(store.recordsOf(c5).total(), 0);
+
+        // Told of other records than are stored: nothing deleted.
+        AssetStore::Records stale = c1Records;
+        stale.loans = 5;
+        QCOMPARE(store.remove(c1, {}, stale), Write::RecordsChanged);
+        QCOMPARE(records(c1), 21);
+        QVERIFY(!store.load(c1).isEmpty());
+        QCOMPARE(store.remove(c1, {}, c1Records), Write::Done);
+        QVERIFY(store.load(c1).isEmpty());
+        QCOMPARE(records(c1), 0);
+        QCOMPARE(records(c2), 6);
+        // C4 goes alone; then C3 is the only one left with them and takes them along.
+        QCOMPARE(store.remove(c4), Write::Done);
+        QCOMPARE(records(c3), 6);
+        QCOMPARE(store.recordsOf(c3).total(), 6);
+        QCOMPARE(store.remove(c3), Write::Done);
+        QCOMPARE(records(c3), 0);
+        QCOMPARE(store.remove(c5), Write::Done);
+        QCOMPARE(records(0), 6);
     }
 
     void clearEmptyImportedRows()

@@ -184,6 +184,17 @@ QHash<QString, QString> readWorkbook(const QString &path, QString *error)
     return cells;
 }
 
+// One line per row of frxDM with its F_code.
+Report codeList()
+{
+    Report r;
+    ReportBand md = band(ReportBand::MasterData, QStringLiteral("MD"), 10,
+                         {textObject(QStringLiteral("c"), QRectF(0, 0, 50, 10), QStringLiteral("[frxDM.\"F_code\"]"))});
+    md.dataSource = kDM;
+    r.addBand(md);
+    return r;
+}
+
 } // namespace
 
 class TestReportOutput : public QObject
@@ -246,11 +257,7 @@ void TestReportOutput::printerGetsEveryPage()
     for (int i = 1; i <= 120; ++i)
         rows->appendRow({QStringLiteral("行%1").arg(i)});
     registry.bind(kDM, rows);
-    Report r;
-    ReportBand md = band(ReportBand::MasterData, QStringLiteral("MD"), 10,
-                         {textObject(QStringLiteral("c"), QRectF(0, 0, 50, 10), QStringLiteral("[frxDM.\"F_code\"]"))});
-    md.dataSource = kDM;
-    r.addBand(md);
+    Report r = codeList();
     r.addBand(band(ReportBand::PageFooter, QStringLiteral("PF"), 10,
                    {textObject(QStringLiteral("p"), QRectF(0, 0, 50, 10), QStringLiteral("[PAGE#]/[TOTALPAGES#]"))}));
     r.page.orientation = QPageLayout::Landscape;
@@ -461,13 +468,8 @@ void TestReportOutput::rowsThatCannotBeReadAreNeverOutput()
 
     DataSourceRegistry registry;
     registry.bind(kDM, rows);
-    Report r;
-    ReportBand md = band(ReportBand::MasterData, QStringLiteral("MD"), 10,
-                         {textObject(QStringLiteral("c"), QRectF(0, 0, 50, 10), QStringLiteral("[frxDM.\"F_code\"]"))});
-    md.dataSource = kDM;
-    r.addBand(md);
     ReportEngine engine(&registry);
-    engine.setReport(r);
+    engine.setReport(codeList());
     QTemporaryDir dir;
     const QStringList files = {QStringLiteral("printed.pdf"), QStringLiteral("x.pdf"), QStringLiteral("x.csv"),
                                QStringLiteral("x.xlsx"), QStringLiteral("x.html"), QStringLiteral("x_1.png")};

@@ -227,7 +227,7 @@ void TestDataGrid::millionStyleOpenReadsOnlyAFewPages()
     QVERIFY(grid.model()->cachedPages() <= GridModel::kMaxCachedPages);
 }
 
-// A statement without F_ID (a grouped or joined result) sorted by a column whose values tie:
+// A statement without F_ID (a grouped or joined result) sorted by columns whose values tie:
 // the rest of its fields keep the ties apart, so pages neither repeat nor skip a row.
 void TestDataGrid::tiedRowsWithoutKeyComeOnceAcrossPages()
 {
@@ -235,7 +235,7 @@ void TestDataGrid::tiedRowsWithoutKeyComeOnceAcrossPages()
     db().exec("update t_Assets set F_code = '', F_memo1 = ''");
     if (db().engine() == Engine::PostgreSQL)
         db().exec("analyze t_Assets");
-    for (const QString &sort : {QString(), QStringLiteral("F_code ASC,")}) {
+    for (const QString &sort : {QStringLiteral("F_code ASC,"), QStringLiteral("F_memo1 DESC,F_code ASC,")}) {
         DataGrid grid;
         QVERIFY(grid.open(db(), "select F_code, F_memo1, F_name from t_Assets"));
         QVERIFY(grid.setSortText(sort));

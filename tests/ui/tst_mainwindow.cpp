@@ -402,8 +402,10 @@ void TestMainWindow::deletingTheLastRowMovesToTheFirst()
     m_main->runCommand(203);
     QCOMPARE(listedCodes(), QStringList({"A-1"}));
     QCOMPARE(g->currentRow(), 0);
-    // Only the asset row went; its sub-records stay.
-    QCOMPARE(db.scalar("select count(*) from T_SetREC where F_mainID = ?", {a3}).toInt(), 1);
+    // Its records went with it.
+    QCOMPARE(m_msg->texts().last(), QStringLiteral("真的要删除固定资产 \"扫描仪\" 的资料吗？\n"
+                                                   "该资产的 1 条记录（配件 1 条）将一并删除。"));
+    QCOMPARE(db.scalar("select count(*) from T_SetREC where F_mainID = ?", {a3}).toInt(), 0);
     QCOMPARE(m_main->findChild<QLabel *>("lblZCnum")->text(), QStringLiteral("资产总数：1 条"));
 }
 

@@ -599,11 +599,12 @@ QString GridModel::orderClause() const
     if (keys.isEmpty() && m_ownOrder)
         return QString(); // the statement's own order
     // The order ends in a unique key, so that pages read apart neither repeat nor skip a row:
-    // F_ID, or, for a statement without it (a grouped result), every other field.
+    // F_ID, or, for a sort of a statement without it (a joined or grouped result), every other
+    // field. Such a statement unsorted keeps its own order, read without a sort.
     if (m_idField >= 0) {
         if (!hasId)
             keys << GridReader::OrderKey{m_record.fieldName(m_idField), false};
-    } else {
+    } else if (!keys.isEmpty()) {
         for (int f = 0; f < m_record.count(); ++f) {
             const QString name = m_record.fieldName(f);
             const bool named = std::any_of(keys.cbegin(), keys.cend(), [&name](const GridReader::OrderKey &k) {
