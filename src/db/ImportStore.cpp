@@ -316,14 +316,16 @@ ImportOutcome ImportStore::write(Database &db, const QList<ImportMapping> &mappi
         writer->finish();
         out.added = inserts.size();
     }
-    // Existing assets: the mapped columns that hold a value, never the code itself.
+    // Existing assets: the mapped columns that hold a value, never the code itself nor the key
+    // their records refer to them by.
     const int codeEntry = entryOf(mapping, QStringLiteral("F_code"));
+    const int mainIdEntry = entryOf(mapping, QStringLiteral("F_mainID"));
     for (int i : updates) {
         const QVector<QVariant> &values = rows.at(i).values;
         QStringList sets;
         QVariantList bound;
         for (int c = 0; c < mapping.size() && c < values.size(); ++c) {
-            if (c == codeEntry || !holdsValue(values.at(c)))
+            if (c == codeEntry || c == mainIdEntry || !holdsValue(values.at(c)))
                 continue;
             sets << mapping.at(c).field + QStringLiteral(" = ?");
             bound << stored(mapping.at(c), values.at(c));

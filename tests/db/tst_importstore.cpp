@@ -272,7 +272,8 @@ void TestImportStore::choicesDecidePerKind()
 }
 
 // Updating writes the mapped columns that hold a value, and nothing else: the asset keeps its
-// identity, its code as stored, its records and the values the sheet leaves empty.
+// identity (even when the sheet maps F_mainID), its code as stored, its records and the values
+// the sheet leaves empty.
 void TestImportStore::updateKeepsTheAssetAndItsRecords()
 {
     const int id = addAsset("OLD", "旧", "财务部", 1.0);
@@ -280,8 +281,11 @@ void TestImportStore::updateKeepsTheAssetAndItsRecords()
     db().exec("insert into t_BGrec(F_mainID, F_ZCcode, F_ZCname) values(?, 'OLD', '旧')", {id});
     ImportChoices choices;
     choices.existing = ImportChoices::Existing::Update;
-    const ImportOutcome out =
-        ImportStore::write(db(), kMapping, {row(2, "old", "新名称", "行政部", 9.5, QVariant())}, choices);
+    QList<ImportMapping> withKey = kMapping;
+    withKey.append({"F_mainID", "主键", "主键", ColumnType::Long, 0});
+    ImportRow sheetRow = row(2, "old", "新名称", "行政部", 9.5, QVariant());
+    sheetRow.values << 424242;
+    const ImportOutcome out = ImportStore::write(db(), withKey, {sheetRow}, choices);
     QVERIFY(out.written);
     QCOMPARE(out.updated, 1);
     QCOMPARE(out.added, 0);
