@@ -45,8 +45,9 @@ bool reportOutcome(AssetStore::WriteOutcome outcome, const QString &vanished)
         ShowMess(vanished, MsgWarning);
         return false;
     case AssetStore::WriteOutcome::OutOfScope:
-    case AssetStore::WriteOutcome::RecordsChanged: // never from scrapping
         ShowMess(QCoreApplication::translate("toreval::TfrmAssetDel", "当前资产不在您的部门权限范围内！"), MsgWarning);
+        return false;
+    case AssetStore::WriteOutcome::RecordsChanged: // a deletion's outcome, not a scrap's
         return false;
     }
     return false;
