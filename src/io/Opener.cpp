@@ -214,13 +214,14 @@ bool openWithDesktopProgram(const QString &filePath, QString *error)
     // The type itself first, then the types it is a kind of (a .csv is also text/plain).
     QStringList candidates{type.name()};
     candidates << type.aliases() << type.allAncestors();
-    QString program;
-    for (const QString &name : std::as_const(candidates)) {
-        if (name == QLatin1String("application/octet-stream"))
-            continue;
-        program = findOpenerFor(name);
-        if (!program.isEmpty())
-            break;
+    candidates.removeAll(QStringLiteral("application/octet-stream"));
+    // The desktop's own answer (xdg-mime, a process of its own) is asked for the type itself
+    // only; the types it is a kind of are looked up in the files alone.
+    QString program = findOpenerFor(candidates.value(0));
+    for (qsizetype i = 1; program.isEmpty() && i < candidates.size(); ++i) {
+        program = fromMimeAppsLists(candidates.at(i));
+        if (program.isEmpty())
+            program = fromMimeInfoCache(candidates.at(i));
     }
     if (program.isEmpty() && (type.inherits(QString::fromLatin1(kXlsxMimeType))
                               || type.name().startsWith(QLatin1String("application/vnd.oasis.opendocument.spreadsheet"))

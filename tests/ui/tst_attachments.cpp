@@ -29,24 +29,6 @@
 using namespace toreval;
 using namespace toreval::test;
 
-namespace {
-
-class RecordingDesktop : public DesktopService
-{
-public:
-    bool open(const QString &target, QString *error) override
-    {
-        opened << target;
-        if (!refusal.isEmpty() && error)
-            *error = refusal;
-        return refusal.isEmpty();
-    }
-    QStringList opened;
-    QString refusal; // non-empty: nothing opens, for this reason
-};
-
-} // namespace
-
 class TestAttachments : public QObject
 {
     Q_OBJECT
@@ -246,7 +228,7 @@ void TestAttachments::chosenFileFillsLocationAndNameAndOpens()
 {
     auto files = std::make_shared<ScriptedFileDialogService>();
     FileDialogService::install(files);
-    auto desktop = std::make_shared<RecordingDesktop>();
+    auto desktop = std::make_shared<ScriptedDesktopService>();
     DesktopService::install(desktop);
     const QString file = m_env->home.filePath("文档/保修卡 2024.v2.pdf");
     files->answers << file << QString();

@@ -46,25 +46,6 @@
 using namespace toreval;
 using namespace toreval::test;
 
-namespace {
-
-// Records what the program hands to the desktop; refuses with a reason when one is set.
-class ScriptedDesktop : public DesktopService
-{
-public:
-    bool open(const QString &target, QString *error) override
-    {
-        opened << target;
-        if (!refusal.isEmpty() && error)
-            *error = refusal;
-        return refusal.isEmpty();
-    }
-    QStringList opened;
-    QString refusal;
-};
-
-} // namespace
-
 class TestMaintenanceWindows : public QObject
 {
     Q_OBJECT
@@ -170,7 +151,7 @@ private:
     std::shared_ptr<ScriptedMessageService> m_msg;
     std::shared_ptr<ScriptedFileDialogService> m_files;
     std::shared_ptr<ScriptedTextPromptService> m_prompts;
-    std::shared_ptr<ScriptedDesktop> m_desktop;
+    std::shared_ptr<ScriptedDesktopService> m_desktop;
 };
 
 void TestMaintenanceWindows::init()
@@ -192,7 +173,7 @@ void TestMaintenanceWindows::init()
     LoginState::instance().CurrentOperator = "admin";
     db().exec("update OperList set F_PassWord = ? where F_Name = 'admin'", {PasswordHash::hash("adm-1")});
     TFrmDataBack::setQuitHandler([] { QFAIL("the program must not end in this test"); });
-    m_desktop = std::make_shared<ScriptedDesktop>();
+    m_desktop = std::make_shared<ScriptedDesktopService>();
     DesktopService::install(m_desktop);
 }
 
