@@ -301,13 +301,14 @@ void TestLogin::derivedVisibility_data()
     for (const QString &code : rightCodes())
         everything << "Action" + code;
     everything << "mi100" << "mi200" << "mi300" << "mi400" << "mi500" << "Action901" << "Action902" << "Action903"
-               << "Action904" << "Action906" << "Action907" << "Action908" << "nEditZC";
+               << "Action904" << "Action906" << "Action907" << "Action908" << "nEditZC" << "miBatchType"
+               << "miClearEmptyRows";
 
     QTest::newRow("no right") << "clerk" << QStringList() << always;
     QTest::newRow("407 alone shows 统计") << "clerk" << QStringList{"407"}
                                           << always + QStringList{"Action407", "mi400"};
     QTest::newRow("202: modify, rename and batch category")
-        << "clerk" << QStringList{"202"} << always + QStringList{"Action202", "mi200", "Action902", "Action904", "nEditZC"};
+        << "clerk" << QStringList{"202"} << always + QStringList{"Action202", "mi200", "Action902", "Action904", "nEditZC", "miBatchType"};
     QTest::newRow("201 and 203 on the tabs")
         << "clerk" << QStringList{"201", "203"}
         << always + QStringList{"Action201", "Action203", "mi200", "Action901", "Action903"};
@@ -315,6 +316,8 @@ void TestLogin::derivedVisibility_data()
     QTest::newRow("301, 212, 213 on the tabs")
         << "clerk" << QStringList{"301", "212", "213"}
         << always + QStringList{"Action301", "Action212", "Action213", "mi300", "mi200", "Action906", "Action907", "Action908"};
+    QTest::newRow("501 shows 清空导入空行") << "clerk" << QStringList{"501"}
+                                           << always + QStringList{"Action501", "mi500", "miClearEmptyRows"};
     QTest::newRow("101 and 505") << "clerk" << QStringList{"101", "505"}
                                  << always + QStringList{"Action101", "Action505", "mi100", "mi500"};
     QTest::newRow("unknown code grants nothing") << "clerk" << QStringList{"408", "999"} << always;
@@ -330,7 +333,7 @@ void TestLogin::derivedVisibility()
     QFETCH(QStringList, granted);
     QFETCH(QStringList, visible);
     const QHash<QString, bool> map = rightsVisibility(who, QSet<QString>(granted.begin(), granted.end()));
-    QCOMPARE(map.size(), 40 + 1 + 5 + 7 + 1);
+    QCOMPARE(map.size(), 40 + 1 + 5 + 7 + 1 + 2);
     QVERIFY(!map.contains("Action905"));
     QVERIFY(!map.contains("Action909"));
     QStringList shown;

@@ -56,6 +56,10 @@ QHash<QString, bool> rightsVisibility(const QString &operatorName, const QSet<QS
     for (int no : {901, 902, 903, 904, 906, 907, 908})
         v.insert(QStringLiteral("Action%1").arg(no), shown(CommandRights::rightOf(no)));
     v.insert(QStringLiteral("nEditZC"), shown(QStringLiteral("202")));
+    // A named command of the register gated by a right of the catalogue follows that right.
+    for (const CommandTable::Command &c : CommandTable::commands())
+        if (c.objectName && c.right && !v.contains(c.name()))
+            v.insert(c.name(), shown(QString::fromLatin1(c.right)));
     return v;
 }
 
