@@ -1,6 +1,12 @@
 // Times the spreadsheet export of a large grid: 100,000 rows x 20 columns
 // (8 text, 8 numeric with grid formats, 4 dates, one of them often the empty date).
-// Usage: bench_xlsx [rows] [output.xlsx] (the shared-strings file is output.xlsx.shared.xlsx)
+// Usage: bench_xlsx [rows] [output.xlsx] (libxlsxwriter's files are output.xlsx.library.xlsx and
+// output.xlsx.shared.xlsx)
+//
+// Why the program keeps its own streaming writer for large exports: on 1,000,000 rows x 20
+// columns (2 cores, 2026-12) it took 13 s wall and 11.7 s CPU where libxlsxwriter's
+// constant-memory mode took 64 s and 31.4 s for the same cells (2.7 times the CPU), both in
+// 24 MB of memory; the library's file is smaller (87 MB against 108 MB, its compression level).
 #include "io/XlsxExport.h"
 
 #include <QCoreApplication>
@@ -65,7 +71,13 @@ int main(int argc, char **argv)
         scratch.clear();
     const double sourceCpu = cpuSeconds() - cpu0;
 
-    for (const auto mode : {XlsxExportOptions::Strings::Inline, XlsxExportOptions::Strings::Shared}) {
+    // The streaming writer, libxlsxwriter's constant-memory mode on the same rows, and (up to
+    // the program's own limit for it) the shared string table.
+    QList<XlsxExportOptions::Strings> modes = {XlsxExportOptions::Strings::Inline,
+                                               XlsxExportOptions::Strings::LibraryInline};
+    if (rows * columns.size() <= 4 * kSharedStringsCellLimit)
+        modes << XlsxExportOptions::Strings::Shared;
+    for (const auto mode : modes) {
         produced = 0;
         XlsxExportOptions options;
         options.strings = mode;
@@ -73,7 +85,12 @@ int main(int argc, char **argv)
         timer.start();
         cpu0 = cpuSeconds();
         // Each mode keeps its own file, to be looked at after the run.
-        const QString file = mode == XlsxExportOptions::Strings::Inline ? path : path + QStringLiteral(".shared.xlsx");
+        const char *name = mode == XlsxExportOptions::Strings::Inline          ? "inline (own writer)"
+                           : mode == XlsxExportOptions::Strings::LibraryInline ? "inline (libxlsxwriter constant memory)"
+                                                                               : "shared (libxlsxwriter)";
+        const QString file = mode == XlsxExportOptions::Strings::Inline          ? path
+                             : mode == XlsxExportOptions::Strings::LibraryInline ? path + QStringLiteral(".library.xlsx")
+                                                                                 : path + QStringLiteral(".shared.xlsx");
         const XlsxExportResult r = exportXlsx(file, QStringLiteral("资产清单"), columns, source, {}, options);
         const double cpu = cpuSeconds() - cpu0;
         const double seconds = timer.elapsed() / 1000.0;
@@ -83,9 +100,9 @@ int main(int argc, char **argv)
         }
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("%s strings: %lld rows x %lld columns: %.2f s wall, %.2f s CPU (of which the row source "
+        std::printf("%s: %lld rows x %lld columns: %.2f s wall, %.2f s CPU (of which the row source "
                     "%.2f s), file %.1f MB, peak memory so far %.0f MB\n",
-                    r.inlineStrings ? "inline" : "shared", static_cast<long long>(r.rows),
+                    name, static_cast<long long>(r.rows),
                     static_cast<long long>(columns.size()), seconds, cpu, sourceCpu,
                     QFileInfo(file).size() / 1048576.0, usage.ru_maxrss / 1024.0);
     }

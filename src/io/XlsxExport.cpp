@@ -818,7 +818,8 @@ XlsxExportResult exportXlsxBlocks(const QString &filePath, const QString &sheetN
     } // the probe is removed here; the workbook creates the file anew with ordinary permissions
 
     const QByteArray tempName = QFile::encodeName(tempPath);
-    bool inlineStrings = options.strings == XlsxExportOptions::Strings::Inline;
+    bool inlineStrings = options.strings == XlsxExportOptions::Strings::Inline
+                         || options.strings == XlsxExportOptions::Strings::LibraryInline;
     if (options.strings == XlsxExportOptions::Strings::Auto) {
         const qint64 visibleColumns = std::count_if(columns.begin(), columns.end(),
                                                     [](const ExportColumn &c) { return c.visible; });
@@ -826,7 +827,24 @@ XlsxExportResult exportXlsxBlocks(const QString &filePath, const QString &sheetN
     }
     result.inlineStrings = inlineStrings;
     std::unique_ptr<CellTarget> cells;
-    if (inlineStrings) {
+    if (options.strings == XlsxExportOptions::Strings::LibraryInline) {
+        const QByteArray tmpdir = QFile::encodeName(folder.absolutePath());
+        lxw_workbook_options libraryOptions{};
+        libraryOptions.constant_memory = LXW_TRUE;
+        libraryOptions.tmpdir = const_cast<char *>(tmpdir.constData());
+        lxw_workbook *workbook = workbook_new_opt(tempName.constData(), &libraryOptions);
+        lxw_worksheet *sheet = workbook ? workbook_add_worksheet(
+                                              workbook, sanitizeSheetName(sheetName).toUtf8().constData())
+                                        : nullptr;
+        if (!sheet) {
+            if (workbook)
+                lxw_workbook_free(workbook);
+            QFile::remove(tempPath);
+            result.error = tr("无法创建电子表格 %1。").arg(QDir::toNativeSeparators(filePath));
+            return result;
+        }
+        cells = std::make_unique<LibraryTarget>(workbook, sheet);
+    } else if (inlineStrings) {
         // Streamed: the sheet is formatted and compressed as the rows come, at zlib's fastest
         // level, the compression on a thread of its own.
         auto stream = std::make_unique<XlsxStreamWriter>();

@@ -118,7 +118,9 @@ struct XlsxExportOptions
     // come, in constant memory; some readers (orcus 0.17 among them) skip inline text. Auto: Shared when the row
     // count is known and rows x visible columns stays within kSharedStringsCellLimit,
     // otherwise Inline.
-    enum class Strings { Auto, Shared, Inline };
+    // LibraryInline: inline text written by libxlsxwriter's constant-memory mode, kept to
+    // measure the streaming writer against (bench_xlsx).
+    enum class Strings { Auto, Shared, Inline, LibraryInline };
     Strings strings = Strings::Auto;
     qint64 expectedRows = -1; // number of rows the source will yield, -1 when unknown
     int progressInterval = 1000;
