@@ -219,6 +219,29 @@ private slots:
         }
     }
 
+    // A page asked for under one order and overtaken by another order before it arrives is
+    // dropped: the rows shown are always those of the order shown.
+    void aPageOfAnOlderOrderIsDropped()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        GridModel m;
+        QAbstractItemModelTester tester(&m);
+        m.setColumns({GridColumn(QStringLiteral("F_ID"), QStringLiteral("序号")), sumColumn()});
+        m.setTotalsInBackground(true);
+        QVERIFY(m.open(t.db(), numbers(2000), {}));
+        QVERIFY(m.waitForTotals());
+        QVERIFY(!m.rowReady(1500));
+        m.requestRow(1500); // in the statement's order: 1501 there
+        QVERIFY(m.setSort({{QStringLiteral("F_ID"), true}}));
+        QVERIFY(!m.rowReady(1500));
+        m.requestRow(1500); // descending: 2000 - 1500
+        QTRY_VERIFY_WITH_TIMEOUT(m.rowReady(1500), 20000);
+        QTest::qWait(200); // time for the older page to arrive as well
+        QCOMPARE(m.value(1500, QStringLiteral("F_ID")).toInt(), 500);
+        QCOMPARE(m.index(1499, 0).data().toString(), QStringLiteral("501"));
+    }
+
     void wholeResultIsOneOrderedStream()
     {
         TestDatabase t;

@@ -3,6 +3,8 @@
 #include "UsersTestFixture.h"
 
 #include "core/Product.h"
+#include "db/Database.h"
+#include "ui/common/GridModel.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/GridPrinter.h"
 #include "ui/users/TfrmRZlistGL.h"
@@ -51,6 +53,7 @@ private slots:
     void query_data();
     void query();
     void titleClickSortsTheListedRows();
+    void aLongLogPaintsFirstAndCountsAfterwards();
     void navigationButtonsAndKeys();
     void printOnlyWithRows();
     void clearDeletesOnlyTheListedRows();
@@ -194,6 +197,36 @@ void TestRZlist::titleClickSortsTheListedRows()
     w.grid()->clickTitle(timeColumn);
     QCOMPARE(listed(w), QStringLiteral("egcbafd"));
     QCOMPARE(w.grid()->sortMarker(timeColumn), DataGrid::Descending);
+}
+
+void TestRZlist::aLongLogPaintsFirstAndCountsAfterwards()
+{
+    // 993 more rows: 1000 in all, four pages of 256.
+    {
+        Transaction t(m_env->db());
+        for (int i = 0; i < 993; ++i)
+            m_env->db().exec("insert into LogRec(F_EmpName,F_OperType,F_OperDate,F_OperTime) values(?,?,?,?)",
+                             {QStringLiteral("批量"), QStringLiteral("登录系统"), QStringLiteral("2024-04-01"),
+                              QStringLiteral("08:%1:%2").arg(i / 60 % 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0'))});
+        t.commit();
+    }
+    TfrmRZlistGL w;
+    w.tbQueryClick();
+    // The first page is in hand; the count and the later pages come off the GUI thread.
+    DataGrid *g = w.grid();
+    QCOMPARE(g->rowCount(), 256);
+    QVERIFY(g->model()->totalsPending());
+    QCOMPARE(status(w), QStringLiteral("记录数/正在计数…"));
+    QVERIFY(g->model()->waitForTotals(20000));
+    QCOMPARE(g->rowCount(), 1000);
+    QCOMPARE(status(w), QStringLiteral("记录数/1000"));
+    // A page far down is asked for and shows once it has arrived; the oldest rows come first,
+    // so the last row is the newest of the batch.
+    QVERIFY(!g->model()->rowReady(999));
+    g->model()->requestRow(999);
+    QTRY_VERIFY_WITH_TIMEOUT(g->model()->rowReady(999), 20000);
+    QCOMPARE(g->value(999, "F_OperTime").toString(), QStringLiteral("08:16:32"));
+    QVERIFY(m_env->msg->messages.isEmpty());
 }
 
 void TestRZlist::navigationButtonsAndKeys()

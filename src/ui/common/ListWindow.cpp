@@ -1,6 +1,7 @@
 #include "ListWindow.h"
 
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridModel.h"
 #include "ui/common/ListToolBar.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/TdmData.h"
@@ -45,6 +46,13 @@ ListWindow::ListWindow(const Setup &setup, QWidget *parent)
     connect(DBGridEh1->saveLayoutAction(), &QAction::triggered, this, &ListWindow::saveLayoutAsked);
     m_body->addWidget(DBGridEh1);
     root->addWidget(m_body, 1);
+    // The first page paints at once; the count, the sums and the pages further on are read off
+    // the GUI thread (a window over its connection's work tables turns this off).
+    DBGridEh1->model()->setTotalsInBackground(true);
+    connect(DBGridEh1->model(), &GridModel::totalsChanged, this, [this] {
+        if (m_countPanel >= 0)
+            showRowCount(m_countPanel, m_countPrefix);
+    });
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -79,6 +87,16 @@ void ListWindow::setPanelText(int panel, const QString &text)
 {
     if (panel >= 0 && panel < m_panels.size())
         m_panels[panel]->setText(text);
+}
+
+void ListWindow::showRowCount(int panel, const QString &prefix)
+{
+    m_countPanel = panel;
+    m_countPrefix = prefix;
+    if (DBGridEh1->isOpen() && DBGridEh1->model()->totalsPending())
+        setPanelText(panel, prefix + tr("正在计数…"));
+    else
+        setPanelText(panel, prefix + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
 }
 
 void ListWindow::setSideWidget(QWidget *side)

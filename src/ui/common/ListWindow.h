@@ -50,6 +50,9 @@ protected:
     // Places a side list left of the grid (the record lists' list types).
     void setSideWidget(QWidget *side);
     void setPanelText(int panel, const QString &text);
+    // Shows the grid's row count after the prefix in the panel, now and again when the count
+    // read off the GUI thread arrives (until then "正在计数…").
+    void showRowCount(int panel, const QString &prefix);
     // Loads the grid's stored layout (call when the columns are set).
     void loadGridLayout();
     // True when the grid is closed or holds no row.
@@ -65,6 +68,8 @@ private:
     void saveLayoutAsked();
 
     QString m_layoutKey;
+    int m_countPanel = -1;
+    QString m_countPrefix;
     QWidget *m_filterPanel;
     QSplitter *m_body;
 };

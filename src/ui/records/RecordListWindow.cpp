@@ -272,7 +272,7 @@ void RecordListWindow::RunQuery()
 
 void RecordListWindow::updateCount()
 {
-    setPanelText(2, tr("记录数：") + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
+    showRowCount(2, tr("记录数："));
 }
 
 void RecordListWindow::reopen(int id)

@@ -7,6 +7,7 @@
 #include "ui/common/AssetColumns.h"
 #include "ui/common/CategoryNode.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridModel.h"
 #include "ui/common/Placement.h"
 #include "ui/common/PubUnit.h"
 #include "ui/common/TdmData.h"
@@ -79,6 +80,8 @@ TDLGassetXZ::TDLGassetXZ(QWidget *parent) : QDialog(parent)
     tvTree->setMinimumWidth(150);
     DBGridEh1 = new DataGrid(split);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    // Paints its first page at once; the count and the later pages come off the GUI thread.
+    DBGridEh1->model()->setTotalsInBackground(true);
     DBGridEh1->setColumns(pickerColumns());
     DBGridEh1->setFooterVisible(true);
     split->addWidget(tvTree);

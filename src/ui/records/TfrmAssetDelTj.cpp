@@ -195,7 +195,7 @@ void TfrmAssetDelTj::tbQueryClick()
     filter.setCategoryText(edttype->text(), AssetCriterion::StartsWith);
     const BoundStatement st = AssetStore::listStatement(filter);
     dm->OpenQuery(st.sql, st.values, DBGridEh1);
-    setPanelText(2, tr("记录数/") + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
+    showRowCount(2, tr("记录数/"));
 }
 
 void TfrmAssetDelTj::tbDelClick()
@@ -216,7 +216,7 @@ void TfrmAssetDelTj::tbDelClick()
     // The row leaves the list; the rest stays as listed.
     QString error;
     DBGridEh1->refresh(&error);
-    setPanelText(2, tr("记录数/") + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
+    showRowCount(2, tr("记录数/"));
 }
 
 

@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "db/LifeRecordStore.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridModel.h"
 #include "ui/register/MainCommands.h"
 #include "ui/register/PictureList.h"
 #include "ui/common/GridColumn.h"
@@ -174,6 +175,8 @@ RecordTabs::RecordTabs(AssetSource source, const ActionLookup &action, QMenu *as
             continue;
         }
         auto *grid = new DataGrid;
+        // Paints its first page at once; the count and the later pages come off the GUI thread.
+        grid->model()->setTotalsInBackground(true);
         grid->setObjectName(QStringLiteral("DBGridEh%1").arg(tab == 1 ? 2 : tab == 3 ? 3 : tab == 5 ? 4 : tab == 6 ? 5 : 6));
         grid->setLayoutKey(layoutKeyOf(tab));
         grid->setColumns(defaultRecordColumns(tab));

@@ -32,7 +32,11 @@ QStringList GridDataSource::fieldNames() const
 
 int GridDataSource::rowCount() const
 {
-    return m_grid && m_grid->isOpen() ? m_grid->rowCount() : 0;
+    if (!m_grid || !m_grid->isOpen())
+        return 0;
+    // A report reads every row: the count may still be under way off the GUI thread.
+    m_grid->model()->waitForTotals();
+    return m_grid->rowCount();
 }
 
 QVariant GridDataSource::value(int row, int field) const

@@ -8,6 +8,7 @@
 #include "db/DbError.h"
 #include "db/QueryStore.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridModel.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/TdmData.h"
 
@@ -62,6 +63,8 @@ TfrmAwokeGl::TfrmAwokeGl(QWidget *parent) : QDialog(parent)
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    // Paints its first page at once; the count and the later pages come off the GUI thread.
+    m_grid->model()->setTotalsInBackground(true);
     m_grid->setColumns(reminderColumns());
     m_grid->setLayoutKey(QStringLiteral("awokegl1"));
     // Due today (or, for a loan, overdue): red on the button face.

@@ -11,6 +11,7 @@
 #include "db/DepreciationRun.h"
 #include "db/QueryStore.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridModel.h"
 #include "ui/common/DateTyping.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
@@ -179,6 +180,8 @@ TfrmCltStatCx::TfrmCltStatCx(QWidget *parent) : QDialog(parent)
     m_chartView->setObjectName(QStringLiteral("DBChart1"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_grid = new DataGrid(m_pages);
+    // The groups come from this connection's work table, and the chart needs them all at once.
+    m_grid->model()->setTotalsInBackground(false);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setColumns(defaultColumns());
     m_grid->setTitleClickSorting(false);

@@ -6,6 +6,7 @@
 #include "ui/common/ListToolBar.h"
 #include "ui/common/ListWindow.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridModel.h"
 #include "ui/common/DeptBox.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
@@ -187,6 +188,8 @@ bool TfrmStatFrame::openDisplay(const QString &workTable)
     if (!dm)
         return false;
     const BoundStatement st = AssetStore::listStatement(displayFilter(), workTable);
+    // A work table lives in this connection alone: its rows are read here.
+    DBGridEh1->model()->setTotalsInBackground(workTable.isEmpty());
     return dm->OpenQuery(st.sql, st.values, DBGridEh1);
 }
 
@@ -196,10 +199,9 @@ void TfrmStatFrame::tbQueryClick()
 {
     EnableQueryButtons(this, true);
     runQuery();
-    const int rows = DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0;
-    if (rows > 0)
+    if (DBGridEh1->isOpen() && DBGridEh1->rowCount() > 0)
         DBGridEh1->widenColumnsToContents();
-    setPanelText(2, tr("记录数/") + QString::number(rows));
+    showRowCount(2, tr("记录数/"));
 }
 
 void TfrmStatFrame::tbPrintClick()

@@ -4,6 +4,7 @@
 #include "Rights.h"
 #include "TFrmLimitGl.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/GridModel.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
 #include "ui/common/Placement.h"
@@ -32,6 +33,8 @@ TfrmOperGl::TfrmOperGl(QWidget *parent) : QDialog(parent)
     auto *left = new QVBoxLayout;
     DBGridEh1 = new DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    // Paints its first page at once; the count and the later pages come off the GUI thread.
+    DBGridEh1->model()->setTotalsInBackground(true);
     DBGridEh1->setColumns({GridColumn(QStringLiteral("F_Name"), tr("操作员"), 130),
                            GridColumn(QStringLiteral("F_dept"), tr("部门"), 130)});
     DBGridEh1->setTitleClickSorting(false);

@@ -140,7 +140,7 @@ void TfrmRZlistGL::tbQueryClick()
         return;
     }
     dm->OpenQuery(list.sql, list.values, DBGridEh1);
-    m_panels[2]->setText(tr("记录数/") + QString::number(DBGridEh1->isOpen() ? DBGridEh1->rowCount() : 0));
+    showRowCount(2, tr("记录数/"));
     m_toolBar->tbDel->setEnabled(true);
     m_toolBar->tbPrint->setEnabled(true);
     m_toolBar->tbExpert->setEnabled(true);
@@ -179,7 +179,7 @@ void TfrmRZlistGL::tbDelClick()
     // The list shows what is left of the query.
     QString refreshError;
     DBGridEh1->refresh(&refreshError);
-    m_panels[2]->setText(tr("记录数/") + QString::number(DBGridEh1->rowCount()));
+    showRowCount(2, tr("记录数/"));
 }
 
 
