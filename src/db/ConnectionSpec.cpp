@@ -2,6 +2,7 @@
 
 #include "core/IniSettings.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace toreval {
@@ -165,6 +166,13 @@ QString ConnectionSpec::conninfo() const
     for (const auto &o : options)
         parts << o.first + QLatin1Char('=') + conninfoValue(o.second);
     return parts.join(QLatin1Char(' '));
+}
+
+bool ConnectionSpec::openableElsewhere() const
+{
+    if (engine != Engine::SQLite)
+        return true;
+    return !file.isEmpty() && !file.startsWith(QLatin1Char(':')) && QFileInfo::exists(file);
 }
 
 QString ConnectionSpec::describe() const

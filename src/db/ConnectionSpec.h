@@ -42,6 +42,9 @@ struct ConnectionSpec
     // option; never the password), for the server's client programs.
     QString conninfo() const;
     QString describe() const;
+    // True when another thread can open a connection of its own to the same database: a
+    // server, or an SQLite file that exists (not an in-memory database).
+    bool openableElsewhere() const;
 };
 
 } // namespace toreval

@@ -292,14 +292,6 @@ struct WorkerTile
     QImage tile;
 };
 
-// True when another thread can open its own connection to the database (not an in-memory one).
-bool openableElsewhere(const ConnectionSpec &spec)
-{
-    if (spec.engine != Engine::SQLite)
-        return true;
-    return !spec.file.isEmpty() && !spec.file.startsWith(QLatin1Char(':')) && QFileInfo::exists(spec.file);
-}
-
 WorkerTile readAndDraw(const ConnectionSpec &spec, int id, const QString &extension, const QColor &face)
 {
     WorkerTile out;
@@ -330,7 +322,7 @@ void PictureList::pump()
     Database *db = database();
     if (db && m_inFlight < kParallelTiles && !m_queue.isEmpty()) {
         const PictureRow row = m_queue.takeFirst();
-        if (row.dataSize > 0 && !m_readHere.contains(row.id) && openableElsewhere(db->spec())) {
+        if (row.dataSize > 0 && !m_readHere.contains(row.id) && db->spec().openableElsewhere()) {
             ++m_inFlight;
             const int generation = m_generation;
             auto *watcher = new QFutureWatcher<WorkerTile>(this);
