@@ -3,6 +3,7 @@
 #include "ReportBarcode.h"
 #include "ReportExpression.h"
 #include "ReportXml.h"
+#include "TemplateCatalog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSet>
 
 #include <cmath>
@@ -88,16 +88,6 @@ QString keyText(const QVariant &v)
     return ok ? QString::number(d, 'g', 17) : text;
 }
 
-QString templateNameOf(const QString &name)
-{
-    QString base = name;
-    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    base = base.section(QLatin1Char('/'), -1);
-    if (base.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive) || base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-        base.chop(4);
-    return base;
-}
-
 } // namespace
 
 struct ReportEngine::Prepared
@@ -127,7 +117,7 @@ ReportEngine::~ReportEngine() = default;
 
 QString ReportEngine::templatePath(const QString &templateFolder, const QString &name)
 {
-    return QDir(templateFolder).filePath(templateNameOf(name) + QStringLiteral(".xml"));
+    return TemplateCatalog::pathIn(templateFolder, name);
 }
 
 ReportEngine::LoadResult ReportEngine::loadTemplate(const QString &fileName)
@@ -1188,37 +1178,6 @@ bool ReportEngine::exportPdf(const QString &fileName, QString *error)
         return false;
     }
     return true;
-}
-
-bool ReportEngine::print(QPrinter &printer, QString *error)
-{
-    prepare();
-    printer.setFullPage(true);
-    printer.setPageLayout(m_report.page.pageLayout());
-    if (!m_report.title.isEmpty())
-        printer.setDocName(m_report.title);
-    // What cannot be read must be known before the printer gets anything.
-    if (!readsAllRows(error))
-        return false;
-    int first = 1, last = int(m_prepared->pages.size());
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = qMax(1, printer.fromPage());
-        last = qMin(last, printer.toPage() > 0 ? printer.toPage() : last);
-    }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error)
-            *error = tr("无法开始打印");
-        return false;
-    }
-    for (int i = first; i <= last; ++i) {
-        if (i > first)
-            printer.newPage();
-        renderPage(painter, i - 1);
-    }
-    painter.end();
-    // Rows that could be read a moment ago and no longer could (the connection broke).
-    return !failOnReadError(error);
 }
 
 } // namespace toreval
