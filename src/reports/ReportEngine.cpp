@@ -13,6 +13,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QSet>
 
 #include <cmath>
@@ -1152,29 +1153,44 @@ bool ReportEngine::exportImages(const QString &baseName, const char *format, int
 bool ReportEngine::exportPdf(const QString &fileName, QString *error)
 {
     prepare();
-    QPdfWriter writer(fileName);
-    writer.setCreator(QStringLiteral("Toreval"));
-    writer.setTitle(m_report.title);
-    writer.setResolution(600);
-    writer.setPageLayout(m_report.page.pageLayout());
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    // Written beside the file and put in its place only when whole: a failure leaves no part of
+    // a report, and an earlier file as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = tr("无法写入文件“%1”").arg(fileName);
         return false;
     }
-    for (int i = 0; i < m_prepared->pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        renderPage(painter, i);
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("Toreval"));
+        writer.setTitle(m_report.title);
+        writer.setResolution(600);
+        writer.setPageLayout(m_report.page.pageLayout());
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            for (int i = 0; i < m_prepared->pages.size(); ++i) {
+                if (i > 0)
+                    writer.newPage();
+                renderPage(painter, i);
+            }
+            painted = painter.end();
+        }
     }
-    if (!painter.end()) {
+    if (!painted) {
+        file.cancelWriting();
         if (error)
             *error = tr("无法写入文件“%1”").arg(fileName);
         return false;
     }
-    if (failOnReadError(error)) {
-        QFile::remove(fileName); // a report with rows left empty is no report
+    if (failOnReadError(error)) { // a report with rows left empty is no report
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = tr("无法写入文件“%1”").arg(fileName);
         return false;
     }
     return true;
