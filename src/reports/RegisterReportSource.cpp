@@ -71,7 +71,8 @@ QString RegisterReportSource::orderClause(Kind kind)
     }
 }
 
-std::shared_ptr<SqlPagedDataSource> RegisterReportSource::rows(Database &db, const BoundStatement &list, Kind kind)
+std::shared_ptr<SqlPagedDataSource> RegisterReportSource::rows(Database &db, const BoundStatement &list,
+                                                               Kind kind)
 {
     return std::make_shared<SqlPagedDataSource>(db.handle(), list.sql + orderClause(kind), list.values, 500);
 }
@@ -84,8 +85,9 @@ QStringList RegisterReportSource::sourcesRead(const Report &report)
         // A group's condition is an expression with or without its brackets.
         const QString condition = band.condition.trimmed();
         if (!condition.isEmpty())
-            addSourcesOf(sources, parseReportText(condition.startsWith(QLatin1Char('[')) ? condition
-                                                                                          : QLatin1Char('[') + condition + QLatin1Char(']')));
+            addSourcesOf(sources, parseReportText(condition.startsWith(QLatin1Char('['))
+                                                      ? condition
+                                                      : QLatin1Char('[') + condition + QLatin1Char(']')));
         for (const ReportObject &object : band.objects)
             addSourcesOf(sources, parseReportText(object.text));
     }

@@ -18,7 +18,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace toreval {
 
@@ -128,13 +130,16 @@ void checkOutput(const QString &output, QString *suffix)
     if (output.trimmed().isEmpty())
         throw Refusal{QStringLiteral("没有指定输出文件（--output FILE.pdf|.xlsx|.csv）")};
     *suffix = QFileInfo(output).suffix().toLower();
-    if (*suffix != QLatin1String("pdf") && *suffix != QLatin1String("xlsx") && *suffix != QLatin1String("csv"))
-        throw Refusal{QStringLiteral("不支持的输出文件类型%1：请用 .pdf、.xlsx 或 .csv").arg(quoted(QFileInfo(output).fileName()))};
+    if (*suffix != QLatin1String("pdf") && *suffix != QLatin1String("xlsx") &&
+        *suffix != QLatin1String("csv"))
+        throw Refusal{QStringLiteral("不支持的输出文件类型%1：请用 .pdf、.xlsx 或 .csv")
+                          .arg(quoted(QFileInfo(output).fileName()))};
     const QFileInfo file(output);
     if (file.isDir())
         throw Refusal{QStringLiteral("无法写入文件%1：这是一个文件夹").arg(quoted(output))};
     if (!file.absoluteDir().exists())
-        throw Refusal{QStringLiteral("无法写入文件%1：文件夹%2不存在").arg(quoted(output), quoted(file.absolutePath()))};
+        throw Refusal{QStringLiteral("无法写入文件%1：文件夹%2不存在")
+                          .arg(quoted(output), quoted(file.absolutePath()))};
 }
 
 // Writes the report beside the output under a temporary name and puts it in the output's place
@@ -142,7 +147,8 @@ void checkOutput(const QString &output, QString *suffix)
 void writeReport(ReportEngine &engine, const QString &output, const QString &suffix)
 {
     const QFileInfo target(output);
-    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".toreval-report-XXXXXX.") + suffix));
+    QTemporaryFile temporary(
+        target.absoluteDir().filePath(QStringLiteral(".toreval-report-XXXXXX.") + suffix));
     if (!temporary.open())
         throw Refusal{QStringLiteral("无法写入文件%1：%2").arg(quoted(output), temporary.errorString())};
     const QString path = temporary.fileName();
@@ -157,10 +163,12 @@ void writeReport(ReportEngine &engine, const QString &output, const QString &suf
         ok = engine.exportCsv(path, &error);
     if (!ok || QFileInfo(path).size() == 0) {
         QFile::remove(path);
-        throw Refusal{QStringLiteral("报表未能写入%1：%2").arg(quoted(output), error.isEmpty() ? QStringLiteral("写入失败") : error)};
+        throw Refusal{QStringLiteral("报表未能写入%1：%2")
+                          .arg(quoted(output), error.isEmpty() ? QStringLiteral("写入失败") : error)};
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    if (std::rename(QFile::encodeName(path).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(path);
         throw Refusal{QStringLiteral("无法写入文件%1：%2").arg(quoted(output), reason)};
@@ -180,15 +188,17 @@ int runReportCommand(const ConnectionSpec &spec, const ReportCommandOptions &opt
 
         const QString name = TemplateCatalog::baseName(options.templateName.trimmed());
         if (name.isEmpty() || !TemplateCatalog::exists(name))
-            throw Refusal{QStringLiteral("没有名为%1的报表模板；可用的模板：%2")
-                              .arg(quoted(options.templateName), TemplateCatalog::names().join(QStringLiteral("、")))};
+            throw Refusal{
+                QStringLiteral("没有名为%1的报表模板；可用的模板：%2")
+                    .arg(quoted(options.templateName), TemplateCatalog::names().join(QStringLiteral("、")))};
         DataSourceRegistry registry;
         ReportEngine engine(&registry);
         const ReportEngine::LoadResult loaded = TemplateCatalog::load(engine, name);
         if (loaded != ReportEngine::LoadResult::Loaded)
             throw Refusal{QStringLiteral("报表模板%1已损坏，无法读取（%2）：%3")
                               .arg(quoted(name), TemplateCatalog::resolve(name),
-                                   engine.errorString().isEmpty() ? QStringLiteral("文件不存在") : engine.errorString())};
+                                   engine.errorString().isEmpty() ? QStringLiteral("文件不存在")
+                                                                  : engine.errorString())};
         const RegisterReportSource::Kind kind = registerKind(name, engine.report());
 
         db = openDatabase(spec);
@@ -210,8 +220,6 @@ int runReportCommand(const ConnectionSpec &spec, const ReportCommandOptions &opt
             throw Refusal{QStringLiteral("没有符合条件的资产，报表%1未生成").arg(quoted(name))};
         registry.bind(DataSourceRegistry::frxDM, rows);
         engine.setVariable(QStringLiteral("CompanyName"), SettingsStore(*db).companyName().trimmed());
-        if (options.printTime.isValid())
-            engine.setPrintTime(options.printTime);
 
         const int pages = engine.pageCount();
         for (const QString &problem : engine.problems())
@@ -223,7 +231,8 @@ int runReportCommand(const ConnectionSpec &spec, const ReportCommandOptions &opt
                           .arg(rows->rowCount())
                           .arg(QDir::toNativeSeparators(QFileInfo(options.output).absoluteFilePath()));
         ImportStore::writeLog(*db, kOperator, log);
-        io.out << "report " << name << " written to " << options.output << ": " << rows->rowCount() << " assets";
+        io.out << "report " << name << " written to " << options.output << ": " << rows->rowCount()
+               << " assets";
         if (suffix == QLatin1String("pdf"))
             io.out << ", " << pages << (pages == 1 ? " page" : " pages");
         io.out << "\n";

@@ -4,19 +4,17 @@
 #include "db/ConnectionSpec.h"
 #include "io/MaintenanceCommands.h"
 
-#include <QDateTime>
 #include <QString>
 
 namespace toreval {
 
 struct ReportCommandOptions
 {
-    QString templateName; // a template of the user's folder or a built-in one
-    QString output;       // FILE.pdf, FILE.xlsx or FILE.csv
-    QString department;   // empty: every department; else the register's 使用部门 list entry
-    QString category;     // empty: every category; else a category (name or path) and its sub-categories
+    QString templateName;  // a template of the user's folder or a built-in one
+    QString output;        // FILE.pdf, FILE.xlsx or FILE.csv
+    QString department;    // empty: every department; else the register's 使用部门 list entry
+    QString category;      // empty: every category; else a category (name or path) and its sub-categories
     bool scrapped = false; // the register's 包含已报废: scrapped assets are listed too
-    QDateTime printTime;  // what [DATE] and [TIME] print; now when not valid
 };
 
 // Writes the report into options.output, replacing it only when the whole report was written.

@@ -25,7 +25,8 @@ void ensureResources()
 QStringList xmlBaseNames(const QString &folder)
 {
     QStringList names;
-    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     for (const QFileInfo &f : files)
         names << f.completeBaseName();
     return names;
@@ -38,7 +39,8 @@ QString TemplateCatalog::baseName(const QString &name)
     QString base = name;
     base.replace(QLatin1Char('\\'), QLatin1Char('/'));
     base = base.section(QLatin1Char('/'), -1);
-    if (base.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive) || base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+    if (base.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive) ||
+        base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
         base.chop(4);
     return base;
 }

@@ -96,7 +96,10 @@ private:
         const ConnectionSpec &s = m_t->spec();
         if (s.engine == Engine::SQLite)
             return {"--db", s.file};
-        return {"--pg", QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(s.host).arg(s.port).arg(s.dbname, s.user)};
+        return {"--pg", QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                            .arg(s.host)
+                            .arg(s.port)
+                            .arg(s.dbname, s.user)};
     }
     CliRun run(const QStringList &args)
     {
@@ -123,10 +126,11 @@ private:
     Database &db() { return m_t->db(); }
     void addAsset(const QString &code, const QString &category, const QString &dept, int scrapped = 0)
     {
-        db().exec(QStringLiteral("insert into t_Assets(F_code, F_name, F_type, F_useDept, F_OriginValue, F_amount, "
-                                 "F_delFlag) values(?, ?, ?, ?, ?, 1, %1)")
-                      .arg(scrapped),
-                  {code, QStringLiteral("资产") + code, category, dept, 1000.0});
+        db().exec(
+            QStringLiteral("insert into t_Assets(F_code, F_name, F_type, F_useDept, F_OriginValue, F_amount, "
+                           "F_delFlag) values(?, ?, ?, ?, ?, 1, %1)")
+                .arg(scrapped),
+            {code, QStringLiteral("资产") + code, category, dept, 1000.0});
     }
     QString out(const QString &name) const { return m_out.filePath(name); }
     void writeTemplate(const QString &name, const QByteArray &bytes)
@@ -150,12 +154,9 @@ void TestReportCli::init()
     db().exec("update SysInfo set F_Code = '华东测试公司'");
     for (const char *dept : {"办公室", "财务部", "仓库"})
         db().exec("insert into t_code(F_type, F_name) values('usedept', ?)", {QString::fromUtf8(dept)});
-    const char *tree[][3] = {{"001", "电脑", "\\\\电脑"},
-                             {"001001", "笔记本", "\\\\电脑\\笔记本"},
-                             {"002", "电脑配件", "\\\\电脑配件"},
-                             {"003", "家具", "\\\\家具"},
-                             {"004", "耗材", "\\\\耗材"},
-                             {"004001", "笔记本", "\\\\耗材\\笔记本"}};
+    const char *tree[][3] = {{"001", "电脑", "\\\\电脑"},         {"001001", "笔记本", "\\\\电脑\\笔记本"},
+                             {"002", "电脑配件", "\\\\电脑配件"}, {"003", "家具", "\\\\家具"},
+                             {"004", "耗材", "\\\\耗材"},         {"004001", "笔记本", "\\\\耗材\\笔记本"}};
     for (const auto &node : tree)
         db().exec("insert into t_treecode(F_code, F_name, F_likecode, F_flag) values(?, ?, ?, 'type')",
                   {QString::fromUtf8(node[0]), QString::fromUtf8(node[1]), QString::fromUtf8(node[2])});
@@ -184,16 +185,18 @@ void TestReportCli::filtersChooseTheRows_data()
     const QStringList all = furniture() + QStringList{"B03", "B01", "B02"};
     QTest::newRow("all in service, xlsx") << QStringList{"--output", "list.xlsx"} << all;
     QTest::newRow("all in service, csv") << QStringList{"--output", "list.csv"} << all;
-    QTest::newRow("scrapped too") << QStringList{"--output", "list.csv", "--scrapped"} << all + QStringList{"B04"};
+    QTest::newRow("scrapped too") << QStringList{"--output", "list.csv", "--scrapped"}
+                                  << all + QStringList{"B04"};
     QTest::newRow("department") << QStringList{"--output", "list.csv", "--dept", "财务部"}
                                 << QStringList{"B03", "B01", "B02"};
     // A category holds its sub-categories, never a sibling whose name begins the same way.
-    QTest::newRow("category by name") << QStringList{"--output", "list.csv", "--category", "电脑"}
-                                      << QStringList{"B01", "B02"};
-    QTest::newRow("category by path") << QStringList{"--output", "list.csv", "--category", "\\\\电脑\\笔记本"}
-                                      << QStringList{"B02"};
+    QTest::newRow("category by name")
+        << QStringList{"--output", "list.csv", "--category", "电脑"} << QStringList{"B01", "B02"};
+    QTest::newRow("category by path")
+        << QStringList{"--output", "list.csv", "--category", "\\\\电脑\\笔记本"} << QStringList{"B02"};
     QTest::newRow("category by path with slashes")
-        << QStringList{"--output", "list.csv", "--category", "电脑/笔记本", "--scrapped"} << QStringList{"B02", "B04"};
+        << QStringList{"--output", "list.csv", "--category", "电脑/笔记本", "--scrapped"}
+        << QStringList{"B02", "B04"};
     QTest::newRow("department, category and scrapped")
         << QStringList{"--output", "list.xlsx", "--dept", "办公室", "--category", "电脑", "--scrapped"}
         << QStringList{"B04"};
@@ -220,7 +223,9 @@ void TestReportCli::departmentListIsOrderedByDepartmentAndCode()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(exportedCodes(out("dept.csv")), QStringList({"B01", "B02", "B03"}));
     // Within a category: the key order of the list gives way to the codes.
-    QVERIFY(run({"frAssetTypeList", "--output", out("type.xlsx"), "--category", "电脑", "--scrapped"}).exitCode == 0);
+    QVERIFY(
+        run({"frAssetTypeList", "--output", out("type.xlsx"), "--category", "电脑", "--scrapped"}).exitCode ==
+        0);
     const QStringList byType = exportedCodes(out("type.xlsx"));
     QCOMPARE(byType, QStringList({"B01", "B02", "B04"}));
 }
@@ -236,13 +241,13 @@ void TestReportCli::pdfHasThePagesAndTextsOfThePrint()
     QVERIFY2(runTool("pdfinfo", {out("list.pdf")}).contains(QRegularExpression("Pages:\\s+2\\n")),
              qPrintable(runTool("pdfinfo", {out("list.pdf")})));
     const QString text = pdfText(out("list.pdf"));
-    for (const QString &expected : {QStringLiteral("华东测试公司"), QStringLiteral("固定资产档案列表"),
-                                    QStringLiteral("A01"), QStringLiteral("B02"), QStringLiteral("第1页/共2页"),
-                                    QStringLiteral("第2页/共2页")})
+    for (const QString &expected :
+         {QStringLiteral("华东测试公司"), QStringLiteral("固定资产档案列表"), QStringLiteral("A01"),
+          QStringLiteral("B02"), QStringLiteral("第1页/共2页"), QStringLiteral("第2页/共2页")})
         QVERIFY2(text.contains(expected), qPrintable(expected + "\n" + text));
     QVERIFY(!text.contains("B04"));
-    QVERIFY(text.contains("打印日期：" + dayBefore.toString("yyyy-MM-dd"))
-            || text.contains("打印日期：" + QDate::currentDate().toString("yyyy-MM-dd")));
+    QVERIFY(text.contains("打印日期：" + dayBefore.toString("yyyy-MM-dd")) ||
+            text.contains("打印日期：" + QDate::currentDate().toString("yyyy-MM-dd")));
 
     // The department's three assets: one page, their sum in the summary.
     r = run({"frAssetList", "--output", out("list.pdf"), "--dept", "财务部"});
@@ -283,25 +288,29 @@ void TestReportCli::refusals_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown template") << QStringList{"frNoSuch", "--output", "r.pdf"}
-                                      << "没有名为“frNoSuch”的报表模板";
-    QTest::newRow("damaged template") << QStringList{"frAssetXD", "--output", "r.pdf"} << "报表模板“frAssetXD”已损坏";
-    QTest::newRow("statistics template") << QStringList{"frAssetZJtj", "--output", "r.pdf"}
-                                         << "报表“frAssetZJtj”的数据来自它的统计或记录窗口";
+    QTest::newRow("unknown template")
+        << QStringList{"frNoSuch", "--output", "r.pdf"} << "没有名为“frNoSuch”的报表模板";
+    QTest::newRow("damaged template")
+        << QStringList{"frAssetXD", "--output", "r.pdf"} << "报表模板“frAssetXD”已损坏";
+    QTest::newRow("statistics template")
+        << QStringList{"frAssetZJtj", "--output", "r.pdf"} << "报表“frAssetZJtj”的数据来自它的统计或记录窗口";
     QTest::newRow("asset card") << QStringList{"frAssetCard", "--output", "r.pdf"}
                                 << "报表“frAssetCard”打印主窗口当前资产的卡片";
     QTest::newRow("unknown department") << QStringList{"frAssetList", "--output", "r.pdf", "--dept", "后勤部"}
                                         << "没有名为“后勤部”的使用部门";
-    QTest::newRow("unknown category") << QStringList{"frAssetList", "--output", "r.csv", "--category", "电"}
-                                      << "没有名为“电”的资产分类";
-    QTest::newRow("category of two paths") << QStringList{"frAssetList", "--output", "r.csv", "--category", "笔记本"}
-                                           << "名为“笔记本”的资产分类不止一个";
+    QTest::newRow("unknown category")
+        << QStringList{"frAssetList", "--output", "r.csv", "--category", "电"} << "没有名为“电”的资产分类";
+    QTest::newRow("category of two paths")
+        << QStringList{"frAssetList", "--output", "r.csv", "--category", "笔记本"}
+        << "名为“笔记本”的资产分类不止一个";
     QTest::newRow("no assets") << QStringList{"frAssetList", "--output", "r.xlsx", "--dept", "仓库"}
                                << "没有符合条件的资产";
-    QTest::newRow("unsupported type") << QStringList{"frAssetList", "--output", "r.docx"}
-                                      << "不支持的输出文件类型“r.docx”";
-    QTest::newRow("missing folder") << QStringList{"frAssetList", "--output", "no/such/r.pdf"} << "无法写入文件";
-    QTest::newRow("output is a folder") << QStringList{"frAssetList", "--output", "sub.pdf"} << "这是一个文件夹";
+    QTest::newRow("unsupported type")
+        << QStringList{"frAssetList", "--output", "r.docx"} << "不支持的输出文件类型“r.docx”";
+    QTest::newRow("missing folder") << QStringList{"frAssetList", "--output", "no/such/r.pdf"}
+                                    << "无法写入文件";
+    QTest::newRow("output is a folder")
+        << QStringList{"frAssetList", "--output", "sub.pdf"} << "这是一个文件夹";
 }
 
 void TestReportCli::refusals()
@@ -329,7 +338,8 @@ void TestReportCli::refusals()
         QCOMPARE(after.readAll(), QByteArray("earlier report"));
     }
     QDir(m_out.filePath("sub.pdf")).removeRecursively();
-    const QStringList left = QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList left =
+        QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(left, canHoldOne ? QStringList{QFileInfo(output).fileName()} : QStringList());
     QCOMPARE(db().scalar("select count(*) from LogRec where F_EmpName = 'toreval-cli'").toInt(), 0);
 }
