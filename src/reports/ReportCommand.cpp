@@ -232,7 +232,7 @@ int runReportCommand(const ConnectionSpec &spec, const ReportCommandOptions &opt
                           .arg(QDir::toNativeSeparators(QFileInfo(options.output).absoluteFilePath()));
         ImportStore::writeLog(*db, kOperator, log);
         io.out << "report " << name << " written to " << options.output << ": " << rows->rowCount()
-               << " assets";
+               << (rows->rowCount() == 1 ? " asset" : " assets");
         if (suffix == QLatin1String("pdf"))
             io.out << ", " << pages << (pages == 1 ? " page" : " pages");
         io.out << "\n";

@@ -3,7 +3,7 @@
 // filters choose the rows of the data exports (read back), the department list orders them by
 // department and code, the PDF has the pages the template's bands give and the texts of the
 // window's print, and every refusal says why, exits 1 and leaves no file (nor a file that was
-// there changed, nor a temporary one).
+// there changed, nor a temporary one). The tool links no widgets.
 #include "TestSupport.h"
 
 #include "db/Schema.h"
@@ -89,6 +89,7 @@ private slots:
     void usersOwnListTemplate();
     void refusals_data();
     void refusals();
+    void toolLinksNoWidgets();
 
 private:
     QStringList target() const
@@ -342,6 +343,14 @@ void TestReportCli::refusals()
         QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(left, canHoldOne ? QStringList{QFileInfo(output).fileName()} : QStringList());
     QCOMPARE(db().scalar("select count(*) from LogRec where F_EmpName = 'toreval-cli'").toInt(), 0);
+}
+
+void TestReportCli::toolLinksNoWidgets()
+{
+    // The reports are laid out and painted by the GUI library alone.
+    const QString libraries = runTool("ldd", {cliPath()});
+    QVERIFY2(libraries.contains("libQt6Gui"), qPrintable(libraries));
+    QVERIFY2(!libraries.contains("libQt6Widgets") && !libraries.contains("libQt6PrintSupport"), qPrintable(libraries));
 }
 
 QTEST_GUILESS_MAIN(TestReportCli)
