@@ -6,11 +6,13 @@
 #include "db/DepreciationRun.h"
 #include "db/Schema.h"
 #include "io/MaintenanceCommands.h"
+#include "reports/ReportCommand.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -82,6 +84,21 @@ int usage(bool asked = false)
              "                 in the file is skipped). An invalid row refuses the import unless\n"
              "                 --skip-invalid skips it. Prints the rows of each kind and the counts\n"
              "                 written; the refused and skipped rows are named on the standard error.\n"
+             "  report NAME --output FILE [--dept DEPT] [--category CATEGORY] [--scrapped]\n"
+             "                 print the report template NAME (the program folder's Qr/NAME.xml, else the\n"
+             "                 built-in one) through the program's report engine into FILE, a .pdf (the\n"
+             "                 pages as the window prints them), .xlsx or .csv (the report's rows). The\n"
+             "                 rows are the register's asset list: --dept keeps the assets of that\n"
+             "                 department (an entry of the code list 使用部门), --category those of a\n"
+             "                 category and its sub-categories (its name, or its path such as\n"
+             "                 \"电子设备\\计算机\"), --scrapped lists scrapped assets too (包含已报废).\n"
+             "                 The templates of the asset list print: frAssetBq, frAssetList,\n"
+             "                 frAssetDeptList, frAssetTypeList, frAssetXD, and a template of the user's\n"
+             "                 that reads nothing but frxDM. Templates whose rows come from another\n"
+             "                 window (statistics, records, the asset card) are refused. FILE is written\n"
+             "                 only when the whole report was; an unknown or damaged template, an\n"
+             "                 unknown department or category, no assets, or a file that cannot be\n"
+             "                 written says why on the standard error and exits with 1.\n"
              "  --help         print this text\n";
     to.flush();
     return asked ? 0 : 2;
@@ -389,11 +406,26 @@ int cmdAnnual(const ConnectionSpec &spec, const QHash<QString, QString> &options
                          });
 }
 
+// The command word of the command line: the first argument after the target options.
+QString commandWord(int argc, char *argv[])
+{
+    int i = 1;
+    while (i < argc && qstrncmp(argv[i], "--", 2) == 0 && qstrcmp(argv[i], "--help") != 0)
+        i += 2;
+    return i < argc ? QString::fromLocal8Bit(argv[i]) : QString();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 try {
-    QCoreApplication app(argc, argv);
+    // A report paints its pages with fonts: it needs the GUI library, yet no display.
+    const bool painting = commandWord(argc, argv) == QLatin1String("report");
+    if (painting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QStringList args = app.arguments().mid(1);
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h")))
         return usage(true);
@@ -482,6 +514,22 @@ try {
             rc = cmdDepreciation(target.spec, options);
         else
             rc = cmdAnnual(target.spec, options);
+    } else if (command == QLatin1String("report")) {
+        ReportCommandOptions report;
+        if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+            return usage();
+        report.templateName = args.takeFirst();
+        report.scrapped = args.removeAll(QStringLiteral("--scrapped")) > 0;
+        QHash<QString, QString> options;
+        if (!parseCommandOptions(args,
+                                 {QStringLiteral("--output"), QStringLiteral("--dept"), QStringLiteral("--category")},
+                                 &options)
+            || !options.contains(QStringLiteral("--output")))
+            return usage();
+        report.output = options.value(QStringLiteral("--output"));
+        report.department = options.value(QStringLiteral("--dept"));
+        report.category = options.value(QStringLiteral("--category"));
+        rc = runReportCommand(target.spec, report, CommandStreams{out(), err()});
     } else
         return usage();
     out().flush();

@@ -3,6 +3,7 @@
 #include "ReportBarcode.h"
 #include "ReportExpression.h"
 #include "ReportXml.h"
+#include "TemplateCatalog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +13,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
+#include <QSaveFile>
 #include <QSet>
 
 #include <cmath>
@@ -88,16 +89,6 @@ QString keyText(const QVariant &v)
     return ok ? QString::number(d, 'g', 17) : text;
 }
 
-QString templateNameOf(const QString &name)
-{
-    QString base = name;
-    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    base = base.section(QLatin1Char('/'), -1);
-    if (base.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive) || base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-        base.chop(4);
-    return base;
-}
-
 } // namespace
 
 struct ReportEngine::Prepared
@@ -127,7 +118,7 @@ ReportEngine::~ReportEngine() = default;
 
 QString ReportEngine::templatePath(const QString &templateFolder, const QString &name)
 {
-    return QDir(templateFolder).filePath(templateNameOf(name) + QStringLiteral(".xml"));
+    return TemplateCatalog::pathIn(templateFolder, name);
 }
 
 ReportEngine::LoadResult ReportEngine::loadTemplate(const QString &fileName)
@@ -1162,63 +1153,47 @@ bool ReportEngine::exportImages(const QString &baseName, const char *format, int
 bool ReportEngine::exportPdf(const QString &fileName, QString *error)
 {
     prepare();
-    QPdfWriter writer(fileName);
-    writer.setCreator(QStringLiteral("Toreval"));
-    writer.setTitle(m_report.title);
-    writer.setResolution(600);
-    writer.setPageLayout(m_report.page.pageLayout());
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    // Written beside the file and put in its place only when whole: a failure leaves no part of
+    // a report, and an earlier file as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = tr("无法写入文件“%1”").arg(fileName);
         return false;
     }
-    for (int i = 0; i < m_prepared->pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        renderPage(painter, i);
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("Toreval"));
+        writer.setTitle(m_report.title);
+        writer.setResolution(600);
+        writer.setPageLayout(m_report.page.pageLayout());
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            for (int i = 0; i < m_prepared->pages.size(); ++i) {
+                if (i > 0)
+                    writer.newPage();
+                renderPage(painter, i);
+            }
+            painted = painter.end();
+        }
     }
-    if (!painter.end()) {
+    if (!painted) {
+        file.cancelWriting();
         if (error)
             *error = tr("无法写入文件“%1”").arg(fileName);
         return false;
     }
-    if (failOnReadError(error)) {
-        QFile::remove(fileName); // a report with rows left empty is no report
+    if (failOnReadError(error)) { // a report with rows left empty is no report
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = tr("无法写入文件“%1”").arg(fileName);
         return false;
     }
     return true;
-}
-
-bool ReportEngine::print(QPrinter &printer, QString *error)
-{
-    prepare();
-    printer.setFullPage(true);
-    printer.setPageLayout(m_report.page.pageLayout());
-    if (!m_report.title.isEmpty())
-        printer.setDocName(m_report.title);
-    // What cannot be read must be known before the printer gets anything.
-    if (!readsAllRows(error))
-        return false;
-    int first = 1, last = int(m_prepared->pages.size());
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = qMax(1, printer.fromPage());
-        last = qMin(last, printer.toPage() > 0 ? printer.toPage() : last);
-    }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error)
-            *error = tr("无法开始打印");
-        return false;
-    }
-    for (int i = first; i <= last; ++i) {
-        if (i > first)
-            printer.newPage();
-        renderPage(painter, i - 1);
-    }
-    painter.end();
-    // Rows that could be read a moment ago and no longer could (the connection broke).
-    return !failOnReadError(error);
 }
 
 } // namespace toreval

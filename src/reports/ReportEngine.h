@@ -5,7 +5,7 @@
 //
 // Typical use by a window:
 //   ReportEngine engine;                       // reads DataSourceRegistry::global()
-//   engine.loadTemplate(ReportEngine::templatePath(qrFolder, "frAssetNDzjtj"));
+//   TemplateCatalog::load(engine, "frAssetNDzjtj"); // the user's copy, else the built-in one
 //   engine.setText("MemoDate", "年  份：2024年");
 //   DataSourceRegistry::global().bind("frxDM", rows);
 //   engine.exportPdf(file);                    // or prepare() + renderPage() in a preview
@@ -71,7 +71,8 @@ public:
     ReportEngine(const ReportEngine &) = delete;
     ReportEngine &operator=(const ReportEngine &) = delete;
 
-    // <folder>/<name>.xml, where a name may also be written like "\Qr\frAssetZJtj.fr3".
+    // <folder>/<name>.xml, where a name may also be written like "\Qr\frAssetZJtj.fr3"
+    // (TemplateCatalog::pathIn; TemplateCatalog finds a template by its name).
     static QString templatePath(const QString &templateFolder, const QString &name);
 
     // Loads a template; texts set with setText() are forgotten. A missing or damaged file gives

@@ -487,6 +487,19 @@ void TestReportOutput::rowsThatCannotBeReadAreNeverOutput()
     for (const QString &file : files)
         QVERIFY2(!QFile::exists(dir.filePath(file)), qPrintable(file));
     QVERIFY(!engine.readError().isEmpty());
+
+    // A PDF that was there before stays as it was.
+    const QString earlier = dir.filePath(QStringLiteral("earlier.pdf"));
+    {
+        QFile f(earlier);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the report of yesterday");
+    }
+    QVERIFY(!engine.exportPdf(earlier, &error));
+    QFile f(earlier);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("the report of yesterday"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("earlier.pdf")}));
 }
 
 QTEST_MAIN(TestReportOutput)

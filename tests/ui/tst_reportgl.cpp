@@ -29,6 +29,9 @@
 #include "ui/statistics/TfrmAssetZjtj.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -204,6 +207,7 @@ private slots:
     void statisticsWindowsPrint();
     void scrapAndHistoryWindowsPrint();
     void groupedReportsListEveryAssetOnce();
+    void commandLinePrintsWhatTheWindowPrints();
 
 private:
     std::unique_ptr<ReportEnv> m_env;
@@ -594,6 +598,83 @@ void TestReportGl::groupedReportsListEveryAssetOnce()
             ids.insert(rows->value(r, QStringLiteral("F_ID")).toInt());
         QCOMPARE(int(ids.size()), listed);
         QVERIFY(rows->readError().isEmpty());
+    }
+}
+
+// The texts of a PDF without white space (pdftotext spaces Chinese text its own way).
+static QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+void TestReportGl::commandLinePrintsWhatTheWindowPrints()
+{
+    // toreval-cli report gives the PDF of the main window's report over the same list: the
+    // list as the register shows it, then with the scrapped assets and one department.
+    Database &db = m_env->db();
+    db.exec("update SysInfo set F_Code = ?", {LoginState::instance().CompanyName});
+    const ConnectionSpec &spec = m_env->t->spec();
+    const QStringList target = spec.engine == Engine::SQLite
+                                   ? QStringList{"--db", spec.file}
+                                   : QStringList{"--pg", QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                                                             .arg(spec.host).arg(spec.port).arg(spec.dbname, spec.user)};
+    const QString dept = db.scalar("select min(F_useDept) from t_Assets where F_delFlag = 0 and F_useDept <> ''").toString();
+    TFrmMain *main = m_env->makeMain();
+    struct Case
+    {
+        MainReport report;
+        bool scrapped;
+        bool department;
+    };
+    const Case cases[] = {{MainReport::List, false, false},     {MainReport::Labels, false, false},
+                          {MainReport::DeptList, false, false}, {MainReport::TypeList, false, false},
+                          {MainReport::Detail, false, false},   {MainReport::List, true, false},
+                          {MainReport::DeptList, true, true}};
+    for (const Case &c : cases) {
+        main->findChild<QCheckBox *>("CheckBox1")->setChecked(c.scrapped);
+        auto *items = main->findChild<QTreeWidget *>("vleList");
+        main->findChild<QTabWidget *>("rpcZClist")->setCurrentIndex(c.department ? 0 : 1);
+        if (c.department) {
+            const QList<QTreeWidgetItem *> found = items->findItems(dept, Qt::MatchExactly, 1);
+            QCOMPARE(found.size(), 1);
+            items->setCurrentItem(found.first());
+        }
+        main->RunAssetQuery();
+        const int listed = db.scalar(QStringLiteral("select count(*) from t_Assets where F_delFlag in (0, %1) %2")
+                                         .arg(c.scrapped ? 1 : 0)
+                                         .arg(c.department ? QStringLiteral("and F_useDept = ?") : QString()),
+                                     c.department ? QVariantList{dept} : QVariantList{})
+                               .toInt();
+        QTRY_COMPARE_WITH_TIMEOUT(main->assetGrid()->rowCount(), listed, 20000);
+
+        const QString name = QString::fromLatin1(mainReportInfo(c.report).templateName);
+        const QString windowPdf = m_env->home.filePath(name + "-window.pdf");
+        const QString cliPdf = m_env->home.filePath(name + "-cli.pdf");
+        {
+            ReportEngine engine;
+            QVERIFY(PrepareMainReport(main, c.report, engine));
+            QVERIFY(engine.exportPdf(windowPdf));
+        }
+        QStringList args = target + QStringList{"report", name, "--output", cliPdf};
+        if (c.scrapped)
+            args << "--scrapped";
+        if (c.department)
+            args << "--dept" << dept;
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TOREVAL_HOME", m_env->home.path());
+        cli.setProcessEnvironment(env);
+        cli.start(qEnvironmentVariable("TOREVAL_BINARY_DIR") + "/src/toreval-cli", args);
+        QVERIFY(cli.waitForFinished(120000));
+        QVERIFY2(cli.exitCode() == 0, qPrintable(QString::fromUtf8(cli.readAllStandardError())));
+        const QString expected = pdfText(windowPdf);
+        QVERIFY(expected.contains(LoginState::instance().CompanyName) || c.report == MainReport::Labels);
+        QCOMPARE(pdfText(cliPdf), expected);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/RecordStore.h"
 #include "reports/DataSource.h"
+#include "reports/RegisterReportSource.h"
 #include "reports/ReportEngine.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageService.h"
@@ -43,24 +44,19 @@ const MainReportInfo kMainReports[] = {
 
 
 // The asset list's statement ordered for a grouped report, read page by page.
-std::shared_ptr<DataSource> orderedAssetRows(TFrmMain *main, const QString &groupField)
+std::shared_ptr<DataSource> orderedAssetRows(TFrmMain *main, RegisterReportSource::Kind kind)
 {
     DataGrid *g = main->assetGrid();
     Database *db = g->database() ? g->database() : (dmData ? dmData->database() : nullptr);
-    QString filter = main->CurrentAssetFilter().trimmed();
-    QVariantList values = main->CurrentAssetFilterValues();
+    BoundStatement list{main->CurrentAssetFilter().trimmed(), main->CurrentAssetFilterValues()};
     if (!db)
         return std::make_shared<MemoryDataSource>();
-    if (filter.isEmpty()) { // the list has not been run: no rows, yet the fields of an asset
+    if (list.sql.isEmpty()) { // the list has not been run: no rows, yet the fields of an asset
         const BoundStatement none = RecordStore::noAssetStatement();
-        filter = none.sql;
-        values = none.values;
+        list.sql = none.sql;
+        list.values = none.values;
     }
-    // The asset code orders a group, and the key its equal codes (empty ones from an import):
-    // every page is read in the same order, so no asset is printed twice and none left out.
-    auto source = std::make_shared<SqlPagedDataSource>(
-        db->handle(), filter + QStringLiteral(" order by ") + groupField + QStringLiteral(", F_code, F_ID"), values,
-        500);
+    auto source = RegisterReportSource::rows(*db, list, kind);
     if (!source->isValid()) {
         ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
         return std::make_shared<MemoryDataSource>();
@@ -134,10 +130,10 @@ bool PrepareMainReport(TFrmMain *main, MainReport report, ReportEngine &engine)
     DataSourceRegistry &registry = *engine.registry();
     switch (report) {
     case MainReport::DeptList:
-        registry.bind(DataSourceRegistry::frxDM, orderedAssetRows(main, QStringLiteral("F_useDept")));
+        registry.bind(DataSourceRegistry::frxDM, orderedAssetRows(main, RegisterReportSource::Kind::ByDepartment));
         break;
     case MainReport::TypeList:
-        registry.bind(DataSourceRegistry::frxDM, orderedAssetRows(main, QStringLiteral("F_type")));
+        registry.bind(DataSourceRegistry::frxDM, orderedAssetRows(main, RegisterReportSource::Kind::ByCategory));
         break;
     default:
         registry.bind(DataSourceRegistry::frxDM, std::make_shared<GridDataSource>(main->assetGrid()));
