@@ -1,4 +1,5 @@
 #include "DataGrid.h"
+#include "DbErrorMessage.h"
 
 #include "GridFooter.h"
 #include "GridHeaderView.h"
@@ -157,7 +158,7 @@ DataGrid::DataGrid(QWidget *parent) : QFrame(parent)
     // Queued: the read happens while the grid paints.
     connect(m_model, &GridModel::fetchFailed, this,
             [](const QString &error) {
-                TdmData::reportFailure(QStringLiteral("DataGrid"), tr("读取数据失败，请检查数据连接... "), error);
+                showDbError(tr("读取数据失败，请检查数据连接... "), error);
             },
             Qt::QueuedConnection);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
