@@ -8,15 +8,20 @@
 #include "db/AttachmentStore.h"
 #include "db/PictureStore.h"
 #include "ui/common/DataGrid.h"
+#include "ui/common/DeptBox.h"
+#include "ui/records/TfrmAssetEdit.h"
 #include "ui/reference/TextPromptService.h"
 #include "ui/register/PictureList.h"
 #include "ui/statistics/TfrmAssetNDzjtj.h"
 #include "ui/statistics/TfrmAwokeGl.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 using namespace toreval;
 using namespace toreval::test;
@@ -46,6 +51,7 @@ private slots:
     void registerListThatCannotBeReadSaysWhy();
     void reportThatCannotBeComputedSaysWhy();
     void remindersThatCannotBeReadSayWhyAndStay();
+    void assetCardThatCannotBeReadNeverOverwritesIt();
     void formerlySilentOperationsSayWhy_data();
     void formerlySilentOperationsSayWhy();
 
@@ -153,6 +159,26 @@ void TestDbErrors::remindersThatCannotBeReadSayWhyAndStay()
     w->close();
 }
 
+void TestDbErrors::assetCardThatCannotBeReadNeverOverwritesIt()
+{
+    hide(QStringLiteral("t_Assets"));
+    TfrmAssetEdit card;
+    card.PrepareEditor(TfrmAssetEdit::ModifyMode, m_asset);
+    expectFailure(QStringLiteral("打开操作失败，请检查数据连接... "));
+    // The connection is fine again, but the card never held the asset: its blank fields stay unsaved.
+    m_env->db().exec(QStringLiteral("alter table t_Assets_gone rename to t_Assets"));
+    m_hidden.clear();
+    m_env->msg->clear();
+    card.findChild<QLineEdit *>("edtName")->setText(QStringLiteral("改名"));
+    card.findChild<QPushButton *>("Button1")->click();
+    QCOMPARE(m_env->msg->texts(),
+             QStringList{QStringLiteral("当前资产资料没有读出，不能保存，请关闭窗口后重新打开再修改！")});
+    const QSqlRecord stored = m_env->row(m_asset);
+    QCOMPARE(stored.value("F_name").toString(), QStringLiteral("一号"));
+    QCOMPARE(stored.value("F_code").toString(), QStringLiteral("ZC-1"));
+    QCOMPARE(stored.value("F_OriginValue").toDouble(), 1000.0);
+}
+
 void TestDbErrors::formerlySilentOperationsSayWhy_data()
 {
     QTest::addColumn<QString>("operation");
@@ -166,6 +192,9 @@ void TestDbErrors::formerlySilentOperationsSayWhy_data()
     QTest::newRow("delete picture") << "delete" << "T_ImageREC" << "删除图片失败，请检查数据连接... ";
     QTest::newRow("delete accessory") << "accessory" << "T_SetREC" << "删除操作失败，请检查数据连接... ";
     QTest::newRow("delete document") << "document" << "T_FileREC" << "删除操作失败，请检查数据连接... ";
+    QTest::newRow("sort the register") << "sort" << "t_Assets" << "打开操作失败，请检查数据连接... ";
+    QTest::newRow("department box") << "departments" << "t_code" << "操作失败，请检查数据连接... ";
+    QTest::newRow("code list box") << "codes" << "t_code" << "操作失败，请检查数据连接... ";
 }
 
 void TestDbErrors::formerlySilentOperationsSayWhy()
@@ -200,6 +229,26 @@ void TestDbErrors::formerlySilentOperationsSayWhy()
         hide(table);
         QTRY_COMPARE_WITH_TIMEOUT(list->pendingTiles(), 0, 10000);
         QCOMPARE(list->count(), 1); // still stored: it keeps its entry
+    } else if (operation == QLatin1String("sort")) {
+        DataGrid *grid = m_env->makeMain()->assetGrid();
+        m_env->msg->clear();
+        hide(table);
+        QVERIFY(!grid->setSortText(QStringLiteral("F_code DESC")));
+    } else if (operation == QLatin1String("departments") || operation == QLatin1String("codes")) {
+        QComboBox box;
+        box.setEditable(true);
+        if (operation == QLatin1String("codes"))
+            fillCodeListBox(&box, QStringLiteral("usedept"));
+        else
+            fillDeptBoxByScope(&box);
+        QCOMPARE(box.count(), 3); // 财务科, 设备科, 办公室
+        m_env->msg->clear();
+        hide(table);
+        if (operation == QLatin1String("codes"))
+            fillCodeListBox(&box, QStringLiteral("usedept"));
+        else
+            fillDeptBoxByScope(&box);
+        QCOMPARE(box.count(), 3); // the names it had, not an empty list
     } else if (operation == QLatin1String("add")) {
         const QString file = m_env->home.filePath(QStringLiteral("new.png"));
         QFile f(file);

@@ -89,8 +89,7 @@ bool TdmData::OpenQuery(const QString &sql, const QVariantList &values, DataGrid
     QString error;
     if (!m_db || !grid->open(*m_db, sql, values, &error)) {
         grid->close();
-        showDbError(tr("打开操作失败，请检查数据连接... "),
-                      m_db ? error : QStringLiteral("数据库未连接"));
+        showDbError(tr("打开操作失败，请检查数据连接... "), m_db ? error : QStringLiteral("数据库未连接"));
         return false;
     }
     return true;

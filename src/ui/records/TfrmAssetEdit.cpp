@@ -739,6 +739,11 @@ AssetStore::SaveOutcome TfrmAssetEdit::save()
         ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
         return AssetStore::SaveOutcome::Vanished;
     }
+    if (m_modify && m_loaded.isEmpty()) {
+        // The asset could not be read: the blank card must never overwrite it.
+        ShowMess(tr("当前资产资料没有读出，不能保存，请关闭窗口后重新打开再修改！"), MsgWarning);
+        return AssetStore::SaveOutcome::Vanished;
+    }
     QVariantList values{
         edtcode->text().trimmed(),
         edtName->text().trimmed(),

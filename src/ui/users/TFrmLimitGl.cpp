@@ -354,7 +354,7 @@ bool TFrmLimitGl::btnSaveClick()
     } catch (const std::exception &e) {
         const auto *dbError = dynamic_cast<const DbError *>(&e);
         showDbError(tr("保存失败，请检测数据库连接！"),
-                               dbError ? dbError->text() : QString::fromLocal8Bit(e.what()));
+                    dbError ? dbError->text() : QString::fromLocal8Bit(e.what()));
         return false;
     }
 
