@@ -153,4 +153,24 @@ AttachmentStore::Outcome AttachmentStore::updateDocument(int id, const DocumentR
     return Outcome::Saved;
 }
 
+bool AttachmentStore::removeAccessory(int id)
+{
+    return removeRow(QStringLiteral("T_SetREC"), id);
+}
+
+bool AttachmentStore::removeDocument(int id)
+{
+    return removeRow(QStringLiteral("T_FileREC"), id);
+}
+
+bool AttachmentStore::removeRow(const QString &table, int id)
+{
+    Transaction tx(m_db, Transaction::CheckThenWrite);
+    if (rowToWrite(m_db, table, id, QStringLiteral("F_ID")).isEmpty())
+        return false;
+    m_db.exec(QStringLiteral("delete from %1 where F_ID = ?").arg(table), {id});
+    tx.commit();
+    return true;
+}
+
 } // namespace toreval

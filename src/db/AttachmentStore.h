@@ -46,8 +46,13 @@ public:
     int addDocument(int mainId, const DocumentRecord &record);
     Outcome updateDocument(int id, const DocumentRecord &loaded, const DocumentRecord &record);
 
+    // Deletes one record; false when it no longer exists (nothing deleted).
+    bool removeAccessory(int id);
+    bool removeDocument(int id);
+
 private:
     int insertReturningId(const QString &insert, const QVariantList &values);
+    bool removeRow(const QString &table, int id);
     Database &m_db;
 };
 

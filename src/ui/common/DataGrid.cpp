@@ -1,4 +1,5 @@
 #include "DataGrid.h"
+#include "DbErrorMessage.h"
 
 #include "GridFooter.h"
 #include "GridHeaderView.h"
@@ -157,7 +158,7 @@ DataGrid::DataGrid(QWidget *parent) : QFrame(parent)
     // Queued: the read happens while the grid paints.
     connect(m_model, &GridModel::fetchFailed, this,
             [](const QString &error) {
-                TdmData::reportFailure(QStringLiteral("DataGrid"), tr("读取数据失败，请检查数据连接... "), error);
+                showDbError(tr("读取数据失败，请检查数据连接... "), error);
             },
             Qt::QueuedConnection);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -579,12 +580,17 @@ void DataGrid::applySort(const QList<std::pair<QString, bool>> &keys)
     QList<GridModel::SortKey> list;
     for (const auto &k : keys)
         list << GridModel::SortKey{k.first, k.second};
-    if (m_model->setSort(list)) {
-        m_view->verticalScrollBar()->setValue(0);
-        if (rowCount() > 0)
-            setCurrentRow(0);
-        emit sortChanged(sortText());
+    QString error;
+    if (!m_model->setSort(list, &error)) {
+        // The order stays as it was.
+        if (!error.isEmpty())
+            showDbError(tr("打开操作失败，请检查数据连接... "), error);
+        return;
     }
+    m_view->verticalScrollBar()->setValue(0);
+    if (rowCount() > 0)
+        setCurrentRow(0);
+    emit sortChanged(sortText());
 }
 
 bool DataGrid::setSortText(const QString &text)
@@ -617,8 +623,12 @@ bool DataGrid::setSortText(const QString &text)
     QList<GridModel::SortKey> list;
     for (const auto &k : keys)
         list << GridModel::SortKey{k.first, k.second};
-    if (!m_model->setSort(list))
+    QString error;
+    if (!m_model->setSort(list, &error)) {
+        if (!error.isEmpty())
+            showDbError(tr("打开操作失败，请检查数据连接... "), error);
         return false;
+    }
     m_view->verticalScrollBar()->setValue(0);
     if (rowCount() > 0)
         setCurrentRow(0);

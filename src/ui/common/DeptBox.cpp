@@ -1,4 +1,5 @@
 #include "DeptBox.h"
+#include "DbErrorMessage.h"
 
 #include "db/AssetStore.h"
 #include "db/DbError.h"
@@ -56,7 +57,9 @@ void fillDeptBoxByScope(QComboBox *box, bool keepText, bool pickOnly)
                     ? store.codeNames(QStringLiteral("usedept"), scope.permittedDepts())
                     : store.codeNames(QStringLiteral("usedept"));
     } catch (const DbError &e) {
-        qWarning("department box: %s", qPrintable(e.text()));
+        // The box keeps the names it had.
+        showDbError(TdmData::tr("操作失败，请检查数据连接... "), e);
+        return;
     }
     box->clear();
     box->addItems(names);
@@ -79,7 +82,9 @@ void fillCodeListBox(QComboBox *box, const QString &kind)
     try {
         names = AssetStore(*dm->database()).codeNames(kind);
     } catch (const DbError &e) {
-        qWarning("code list box: %s", qPrintable(e.text()));
+        // The box keeps the names it had.
+        showDbError(TdmData::tr("操作失败，请检查数据连接... "), e);
+        return;
     }
     box->clear();
     box->addItems(names);

@@ -1,4 +1,5 @@
 #include "GridPrinter.h"
+#include "DbErrorMessage.h"
 
 #include "DataGrid.h"
 #include "GridModel.h"
@@ -339,7 +340,7 @@ void GridPrinter::preview(QWidget *parent)
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this](QPrinter *p) {
         QString error;
         if (render(p, &error) < 0 && !error.isEmpty())
-            ShowMess(tr("打印失败：") + error, MsgError);
+            showDbError(tr("打印失败："), error);
     });
     if (QToolBar *bar = dlg.findChild<QToolBar *>()) {
         // Saving a PDF straight from the preview.

@@ -2,6 +2,7 @@
 // What a window needs to ask a store: the open connection, and drop-down
 // lists filled from a store.
 #include "TdmData.h"
+#include "DbErrorMessage.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -19,7 +20,7 @@ inline Database *openDatabase()
 // Runs a call of a store on the open connection. A failure shows the message
 // with the engine's reason and returns false.
 template <typename Call>
-bool callStore(const char *caller, const QString &message, Call call)
+bool callStore([[maybe_unused]] const char *caller, const QString &message, Call call)
 {
     try {
         Database *db = openDatabase();
@@ -28,7 +29,7 @@ bool callStore(const char *caller, const QString &message, Call call)
         call(*db);
         return true;
     } catch (const DbError &e) {
-        TdmData::reportFailure(QString::fromLatin1(caller), message, e.text());
+        showDbError(message, e);
         return false;
     }
 }
@@ -37,7 +38,7 @@ bool callStore(const char *caller, const QString &message, Call call)
 // data module's message with the engine's reason, and the list keeps its
 // items; empty names are left out; filling sends no change signals.
 template <typename Read>
-void fillCombo(QComboBox *combo, const char *caller, Read read)
+void fillCombo(QComboBox *combo, [[maybe_unused]] const char *caller, Read read)
 {
     QStringList items;
     try {
@@ -48,7 +49,7 @@ void fillCombo(QComboBox *combo, const char *caller, Read read)
             if (!text.trimmed().isEmpty())
                 items << text;
     } catch (const DbError &e) {
-        TdmData::reportFailure(QString::fromLatin1(caller), TdmData::tr("操作失败，请检查数据连接... "), e.text());
+        showDbError(TdmData::tr("操作失败，请检查数据连接... "), e);
         return;
     }
     if (!combo)

@@ -111,8 +111,9 @@ void watchConnection(Database *db)
         return;
     try {
         GridReader::prepareInteractive(*db); // the window's connection reads what the user waits for
-    } catch (const DbError &) {
-        // Only slower without it.
+    } catch (const DbError &e) {
+        // Only slower without it: nothing the user must be told.
+        qWarning("Toreval: %s", qPrintable(e.text()));
     }
     db->setReconnectListener([](bool ok, const QString &text) {
         qWarning("Toreval: %s", qPrintable(text));

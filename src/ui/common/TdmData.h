@@ -129,9 +129,6 @@ public:
     static QString folderDialogTitle() { return tr("连接网络数据库"); }
     static QString folderDialogFilter() { return tr("Toreval数据库 (*.db);;所有文件 (*)"); }
 
-    // Shows a failure: the service's message, then the engine's reason.
-    static void reportFailure(const QString &service, const QString &message, const QString &reason);
-
 private:
     bool attemptSqlite(StartupSplash *splash);
     bool attemptServer(StartupSplash *splash, bool *useLocal);

@@ -1,5 +1,6 @@
 // The data module's spreadsheet export of a data grid.
 #include "TdmData.h"
+#include "DbErrorMessage.h"
 
 #include <QSqlQuery>
 
@@ -258,7 +259,7 @@ void TdmData::ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool v
             result = exportQueryRows(grid->model(), fieldOfColumn, total, file, base, columns, onProgress, options);
     } catch (const DbError &e) {
         delete progress;
-        ShowMess(tr("导出电子表格失败：%1").arg(e.text()), MsgError);
+        showDbError(tr("导出电子表格失败，请检查数据连接... "), e);
         return;
     }
     delete progress;

@@ -1,6 +1,7 @@
 // The data module's grid services: column layouts kept in cfg_Grid, the
 // column chooser, opening a statement as a grid's rows, and printing a grid.
 #include "TdmData.h"
+#include "DbErrorMessage.h"
 
 #include "DataGrid.h"
 #include "GridPrinter.h"
@@ -38,7 +39,7 @@ void TdmData::LoadGridLayout(DataGrid *grid, const QString &key)
         }
     } catch (const DbError &e) {
         // The grid keeps the columns it had.
-        reportFailure(QStringLiteral("LoadGridLayout"), operationFailed(), e.text());
+        showDbError(operationFailed(), e);
         return;
     }
     // A key without rows leaves the grid's own columns.
@@ -69,7 +70,7 @@ void TdmData::SaveGridLayout(DataGrid *grid, const QString &key)
             throw DbError(QStringLiteral("数据库未连接"));
         GridLayoutStore(*m_db).save(key, columns);
     } catch (const DbError &e) {
-        reportFailure(QStringLiteral("SaveGridLayout"), operationFailed(), e.text());
+        showDbError(operationFailed(), e);
     }
 }
 
@@ -88,8 +89,7 @@ bool TdmData::OpenQuery(const QString &sql, const QVariantList &values, DataGrid
     QString error;
     if (!m_db || !grid->open(*m_db, sql, values, &error)) {
         grid->close();
-        reportFailure(QStringLiteral("OpenQuery"), tr("打开操作失败，请检查数据连接... "),
-                      m_db ? error : QStringLiteral("数据库未连接"));
+        showDbError(tr("打开操作失败，请检查数据连接... "), m_db ? error : QStringLiteral("数据库未连接"));
         return false;
     }
     return true;

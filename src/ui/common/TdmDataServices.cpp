@@ -1,6 +1,7 @@
 // The data services of the data module that work on single statements, the
 // operation log, rights, the daily backup and the category tree.
 #include "TdmData.h"
+#include "DbErrorMessage.h"
 
 #include "CategoryNode.h"
 #include "LoginState.h"
@@ -67,7 +68,7 @@ bool TdmData::DeleteByID(const QString &table, int id)
         RecordDeleteStore(*m_db).remove(table, id);
         return true;
     } catch (const DbError &e) {
-        reportFailure(QStringLiteral("DeleteByID"), tr("删除操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("删除操作失败，请检查数据连接... "), e);
         return false;
     }
 }
@@ -78,7 +79,7 @@ bool TdmData::ExecuteStatement(const QString &sql, const QVariantList &values)
         run(m_db.get(), sql, values);
         return true;
     } catch (const DbError &e) {
-        reportFailure(QStringLiteral("ExecuteStatement"), tr("操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return false;
     }
 }
@@ -88,7 +89,7 @@ std::optional<QVariant> TdmData::QueryValue(const QString &sql, const QVariantLi
     try {
         return firstValue(m_db.get(), sql, values);
     } catch (const DbError &e) {
-        reportFailure(QStringLiteral("QueryValue"), tr("操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return std::nullopt;
     }
 }
@@ -107,12 +108,6 @@ int TdmData::QueryInteger(const QString &sql, const QVariantList &values)
     bool ok = false;
     const int n = v->toInt(&ok);
     return ok ? n : 0;
-}
-
-void TdmData::reportFailure(const QString &service, const QString &message, const QString &reason)
-{
-    qWarning("%s: %s", qPrintable(service), qPrintable(reason));
-    ShowMess(reason.isEmpty() ? message : message + QLatin1Char('\n') + reason, MsgError);
 }
 
 bool TdmData::OpenQuery(const QString &sql, const QVariantList &values, QSqlQuery &query)
@@ -138,7 +133,7 @@ bool TdmData::OpenQuery(const QString &sql, const QVariantList &values, QSqlQuer
         error = QStringLiteral("数据库未连接");
     }
     if (!ok)
-        reportFailure(QStringLiteral("OpenQuery"), tr("打开操作失败，请检查数据连接... "), error);
+        showDbError(tr("打开操作失败，请检查数据连接... "), error);
     return ok;
 }
 
@@ -153,7 +148,7 @@ void TdmData::FillComboBox(const QString &sql, QComboBox *combo, const QVariantL
                 items << text;
         }
     } catch (const DbError &e) {
-        reportFailure(QStringLiteral("FillComboBox"), tr("操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return; // the list keeps its items
     }
     if (!combo)
@@ -187,7 +182,7 @@ bool TdmData::HasRight(const QString &code)
             throw DbError(QStringLiteral("数据库未连接"));
         return OperatorStore(*m_db).hasRight(LoginState::instance().CurrentOperator, code);
     } catch (const DbError &e) {
-        reportFailure(QStringLiteral("HasRight"), tr("操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return false;
     }
 }
@@ -200,7 +195,7 @@ void TdmData::AutoBackup()
             throw DbError(QStringLiteral("数据库未连接"));
         folder = SettingsStore(*m_db).backupFolder();
     } catch (const DbError &e) {
-        reportFailure(QStringLiteral("AutoBackup"), tr("操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return;
     }
     folder = folder.trimmed();
@@ -250,7 +245,7 @@ void TdmData::LoadCategoryTree(QTreeWidget *tree, const QString &rootCaption, co
             throw DbError(QStringLiteral("数据库未连接"));
         rows = CategoryTreeStore(*m_db).nodes(kind);
     } catch (const DbError &e) {
-        reportFailure(QStringLiteral("LoadCategoryTree"), tr("操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return;
     }
 
@@ -301,7 +296,7 @@ QString TdmData::NextCategoryCode(const QString &code, const QString &kind, int 
             throw DbError(QStringLiteral("数据库未连接"));
         maxCode = CategoryTreeStore(*m_db).highestCode(kind, prefix, int(prefix.size()) + kCategoryGroupLength);
     } catch (const DbError &e) {
-        reportFailure(QStringLiteral("NextCategoryCode"), tr("操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return QString();
     }
     if (const std::optional<QString> next = nextCodeFromMax(code, maxCode, mode))

@@ -1,4 +1,5 @@
 #include "TFrmDataClear.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "MaintenanceShared.h"
 
@@ -105,8 +106,7 @@ void TFrmDataClear::btnOKClick()
         QApplication::restoreOverrideCursor();
     } catch (const DbError &e) {
         QApplication::restoreOverrideCursor();
-        qWarning("TFrmDataClear: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查连接...") + QLatin1Char('\n') + e.text(), MsgError);
+        showDbError(tr("操作失败，请检查连接..."), e);
         return;
     }
     logOperation(DataClearStore::logText(choices));

@@ -1,4 +1,5 @@
 #include "TfrmExcelImport.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "ImportModels.h"
 #include "MaintenanceShared.h"
@@ -454,8 +455,7 @@ void TfrmExcelImport::showMapping()
             throw DbError(tr("数据库未连接"));
         m_mapping = ImportStore::mapping(*db, m_table);
     } catch (const DbError &e) {
-        qWarning("TfrmExcelImport: %s", qPrintable(e.text()));
-        ShowMess(tr("打开操作失败，请检查数据连接... ") + QLatin1Char('\n') + e.text(), MsgError);
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
         m_mapping.clear();
     }
     const SheetTable &sheet = m_sheet->sheet();
@@ -540,8 +540,10 @@ void TfrmExcelImport::renewMarks()
         try {
             m_existing.insert(ImportStore::existingCodes(*db, unknown));
         } catch (const DbError &e) {
-            qWarning("TfrmExcelImport: %s", qPrintable(e.text()));
-            ShowMess(tr("打开操作失败，请检查数据连接... ") + QLatin1Char('\n') + e.text(), MsgError);
+            // Looked up again at the next marking.
+            for (const QString &code : std::as_const(unknown))
+                m_lookedUp.remove(code.toCaseFolded());
+            showDbError(tr("打开操作失败，请检查数据连接... "), e);
         }
     }
     m_preview->setMarks(ImportStore::classify(mapping, m_preview->rows(), m_existing,
@@ -592,8 +594,7 @@ void TfrmExcelImport::finish()
     if (outcome.cancelled)
         return;
     if (!error.isEmpty()) {
-        qWarning("TfrmExcelImport: %s", qPrintable(error));
-        ShowMess(tr("导入失败，请联系管理人员.....") + QLatin1Char('\n') + error, MsgError);
+        showDbError(tr("导入失败，请联系管理人员....."), error);
         return;
     }
     if (!outcome.refused.isEmpty()) {

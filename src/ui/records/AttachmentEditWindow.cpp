@@ -1,4 +1,5 @@
 #include "AttachmentEditWindow.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -106,7 +107,7 @@ void AttachmentEditWindow::loadCurrent(bool fromCurrent, const std::function<voi
         AttachmentStore store(*dmData->database());
         read(store);
     } catch (const DbError &e) {
-        qWarning("%s: %s", metaObject()->className(), qPrintable(e.text()));
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
     }
 }
 
@@ -132,7 +133,8 @@ int AttachmentEditWindow::write(int mainId)
             return 0;
         }
     } catch (const DbError &e) {
-        qWarning("%s save: %s", metaObject()->className(), qPrintable(e.text()));
+        showDbError(tr("保存失败，请检测数据库连接！"), e);
+        return 0;
     }
     saveFailed();
     return 0;

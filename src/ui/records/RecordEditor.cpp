@@ -1,4 +1,5 @@
 #include "RecordEditor.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "ui/common/CommandRights.h"
 #include "CheckedDateEdit.h"
@@ -597,7 +598,8 @@ void RecordEditor::LoadRecord(bool fromCurrent)
             if (dm && dm->database())
                 m_loaded = LifeRecordStore(*dm->database()).load(kind(), m_recordId);
         } catch (const DbError &e) {
-            qWarning("record load: %s", qPrintable(e.text()));
+            // The list's row stands in for the stored one.
+            showDbError(tr("打开操作失败，请检查数据连接... "), e);
         }
         if (m_loaded.isEmpty())
             m_loaded = m_source->currentRecord();
@@ -644,7 +646,7 @@ QSqlRecord RecordEditor::lookupAsset(const QString &code) const
     try {
         return LifeRecordStore(*dm->database()).assetByCode(code, operatorScope());
     } catch (const DbError &e) {
-        qWarning("asset lookup: %s", qPrintable(e.text()));
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
     }
     return QSqlRecord();
 }
@@ -801,7 +803,9 @@ bool RecordEditor::plausibleValues()
         try {
             asset = LifeRecordStore(*dm->database()).assetById(mainId);
         } catch (const DbError &e) {
-            qWarning("asset lookup: %s", qPrintable(e.text()));
+            // Nothing is saved on an amount that could not be checked.
+            showDbError(tr("保存失败，请检测数据库连接！"), e);
+            return false;
         }
     }
     if (asset.isEmpty())
@@ -878,11 +882,10 @@ void RecordEditor::Button1Click()
     LifeRecordStore::SaveResult result;
     try {
         if (!db || !db->isOpen())
-            throw DbError(QStringLiteral("no database"));
+            throw DbError(QStringLiteral("数据库未连接"));
         result = LifeRecordStore(*db).save(kind(), id, fields, id > 0 ? m_loaded : QSqlRecord(), operatorScope(), apply);
     } catch (const DbError &e) {
-        qWarning("record save: %s", qPrintable(e.text()));
-        ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
+        showDbError(tr("保存失败，请检测数据库连接！"), e);
         return;
     }
     switch (result.outcome) {

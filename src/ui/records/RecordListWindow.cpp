@@ -1,4 +1,5 @@
 #include "RecordListWindow.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "ui/common/CommandRights.h"
 #include "CheckedDateEdit.h"
@@ -280,8 +281,8 @@ void RecordListWindow::reopen(int id)
     QString error;
     if (!DBGridEh1->isOpen())
         RunQuery();
-    else
-        DBGridEh1->refresh(&error);
+    else if (!DBGridEh1->refresh(&error))
+        showDbError(tr("打开操作失败，请检查数据连接... "), error);
     if (id <= 0 || DBGridEh1->locate(QStringLiteral("F_ID"), id) < 0) {
         if (DBGridEh1->rowCount() > 0)
             DBGridEh1->setCurrentRow(DBGridEh1->rowCount() - 1);
@@ -369,8 +370,7 @@ void RecordListWindow::tbPZClick()
             return;
         }
     } catch (const DbError &e) {
-        qWarning("approval: %s", qPrintable(e.text()));
-        ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
+        showDbError(tr("保存失败，请检测数据库连接！"), e);
         return;
     }
     logRecord(approved ? tr("撤消批准") : tr("批准"), m_texts.logKind, code, name);
@@ -400,7 +400,8 @@ void RecordListWindow::tbDelClick()
     if (*outcome == LifeRecordStore::RemoveOutcome::Removed)
         logRecord(tr("删除"), m_texts.logKind, code, name);
     QString error;
-    DBGridEh1->refresh(&error);
+    if (!DBGridEh1->refresh(&error))
+        showDbError(tr("打开操作失败，请检查数据连接... "), error);
     if (DBGridEh1->rowCount() > 0)
         DBGridEh1->setCurrentRow(qMin(row, DBGridEh1->rowCount() - 1));
     updateCount();
@@ -432,7 +433,7 @@ std::optional<LifeRecordStore::RemoveOutcome> RecordListWindow::removeRecord(Rec
             ShowMess(tr("当前记录已不存在！"), MsgWarning);
         return outcome;
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("DeleteByID"), tr("删除操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("删除操作失败，请检查数据连接... "), e);
         return std::nullopt;
     }
 }

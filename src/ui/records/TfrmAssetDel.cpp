@@ -1,4 +1,5 @@
 #include "TfrmAssetDel.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "core/EmptyDate.h"
 #include "db/AssetStore.h"
@@ -195,7 +196,7 @@ void TfrmAssetDel::LoadAsset(int assetId)
         try {
             rec = AssetStore(*dm->database()).load(assetId);
         } catch (const DbError &e) {
-            qWarning("TfrmAssetDel: %s", qPrintable(e.text()));
+            showDbError(tr("打开操作失败，请检查数据连接... "), e);
         }
     }
     if (!rec.isEmpty()) {
@@ -267,8 +268,7 @@ void TfrmAssetDel::Button2Click()
             return;
         }
     } catch (const DbError &e) {
-        qWarning("TfrmAssetDel scrap: %s", qPrintable(e.text()));
-        ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
+        showDbError(tr("保存失败，请检测数据库连接！"), e);
         return;
     }
     logAsset(tr("报废"), edtcode->text(), name);

@@ -1,4 +1,5 @@
 #include "TfrmAssetDelTj.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "ui/common/CommandRights.h"
 #include "CheckedDateEdit.h"
@@ -215,7 +216,8 @@ void TfrmAssetDelTj::tbDelClick()
         return;
     // The row leaves the list; the rest stays as listed.
     QString error;
-    DBGridEh1->refresh(&error);
+    if (!DBGridEh1->refresh(&error))
+        showDbError(tr("打开操作失败，请检查数据连接... "), error);
     showRowCount(2, tr("记录数/"));
 }
 

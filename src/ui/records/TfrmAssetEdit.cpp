@@ -1,4 +1,5 @@
 #include "TfrmAssetEdit.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "CheckedDateEdit.h"
 #include "EditBottomBar.h"
@@ -480,7 +481,7 @@ void TfrmAssetEdit::LoadRecord(int assetId)
         try {
             rec = AssetStore(*dm->database()).load(assetId);
         } catch (const DbError &e) {
-            qWarning("TfrmAssetEdit: %s", qPrintable(e.text()));
+            showDbError(tr("打开操作失败，请检查数据连接... "), e);
         }
     }
     m_loaded = rec;
@@ -738,6 +739,11 @@ AssetStore::SaveOutcome TfrmAssetEdit::save()
         ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
         return AssetStore::SaveOutcome::Vanished;
     }
+    if (m_modify && m_loaded.isEmpty()) {
+        // The asset could not be read: the blank card must never overwrite it.
+        ShowMess(tr("当前资产资料没有读出，不能保存，请关闭窗口后重新打开再修改！"), MsgWarning);
+        return AssetStore::SaveOutcome::Vanished;
+    }
     QVariantList values{
         edtcode->text().trimmed(),
         edtName->text().trimmed(),
@@ -790,8 +796,7 @@ AssetStore::SaveOutcome TfrmAssetEdit::save()
             ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
         return result.outcome;
     } catch (const DbError &e) {
-        qWarning("TfrmAssetEdit save: %s", qPrintable(e.text()));
-        ShowMess(tr("保存失败，请检测数据库连接！"), MsgError);
+        showDbError(tr("保存失败，请检测数据库连接！"), e);
         return AssetStore::SaveOutcome::Vanished;
     }
 }

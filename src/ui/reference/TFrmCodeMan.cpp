@@ -1,4 +1,5 @@
 #include "TFrmCodeMan.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "db/CodeListStore.h"
 
@@ -259,8 +260,7 @@ void TFrmCodeMan::readList()
             throw DbError(tr("数据库未连接"));
         m_model->load(*db, m_kind);
     } catch (const DbError &e) {
-        qWarning("TFrmCodeMan: %s", qPrintable(e.text()));
-        ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
     }
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(qBound(0, row, m_model->rowCount() - 1), 0));
@@ -371,7 +371,7 @@ void TFrmCodeMan::tbDelClick()
 
 void TFrmCodeMan::reportFailedWrite(const QString &reason)
 {
-    ShowMess(tr("保存失败，没有写入任何修改：\n%1").arg(reason), MsgError);
+    showDbError(tr("保存失败，没有写入任何修改："), reason);
 }
 
 void TFrmCodeMan::tbPrintClick()

@@ -1,4 +1,5 @@
 #include "TFrmTreeCodeMan.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "TDLGenterCaption.h"
 #include "core/CategoryCode.h"
@@ -247,7 +248,7 @@ bool TFrmTreeCodeMan::insertCategory(const QString &code, const QString &name, c
             throw DbError(tr("数据库未连接"));
         CategoryTreeStore(*db).insert(m_kind, {code, name, path});
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TFrmTreeCodeMan"), connectionFailed(), e.text());
+        showDbError(connectionFailed(), e);
         return false;
     }
     m_changed = true;
@@ -338,7 +339,7 @@ void TFrmTreeCodeMan::acEditExecute()
             throw DbError(tr("数据库未连接"));
         paths = CategoryTreeStore(*db).rename(m_kind, sel.code, name, newPath);
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TFrmTreeCodeMan"), connectionFailed(), e.text());
+        showDbError(connectionFailed(), e);
         return;
     }
     m_changed = true;
@@ -377,7 +378,7 @@ void TFrmTreeCodeMan::acDeleteExecute()
             throw DbError(tr("数据库未连接"));
         CategoryTreeStore(*db).removeWithDescendants(m_kind, sel.code);
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TFrmTreeCodeMan"), tr("操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return;
     }
     m_changed = true;

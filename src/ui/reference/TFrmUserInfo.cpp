@@ -1,4 +1,5 @@
 #include "TFrmUserInfo.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "core/EmailRule.h"
 #include "db/Database.h"
@@ -147,8 +148,7 @@ void TFrmUserInfo::btnModifyClick()
             fields[i]->setText(texts.at(i));
         m_mem->setPlainText(c->mem);
     } catch (const DbError &e) {
-        qWarning("TFrmUserInfo: %s", qPrintable(e.text()));
-        ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
     }
 }
 
@@ -196,16 +196,11 @@ void TFrmUserInfo::btnSaveClick()
             throw DbError(tr("数据库未连接"));
         SettingsStore(*db).saveCompany(company);
     } catch (const DbError &e) {
-        qWarning("TFrmUserInfo: %s", qPrintable(e.text()));
-        ShowMess(tr("当前公司信息保存失败，公司信息没有改变。请检查数据连接... \n%1").arg(e.text()), MsgError);
+        showDbError(tr("当前公司信息保存失败，公司信息没有改变。请检查数据连接... "), e);
         return;
     }
-    try {
-        LoginState::instance().CompanyName = SettingsStore(*db).companyName();
-    } catch (const DbError &e) {
-        qWarning("TFrmUserInfo: %s", qPrintable(e.text()));
-        LoginState::instance().CompanyName = company.code;
-    }
+    // The name just saved is the company's name now.
+    LoginState::instance().CompanyName = company.code;
     logOperation(tr("修改公司信息"));
     ShowMess(tr("当前公司信息设置更改成功！"), MsgInformation);
 }

@@ -1,4 +1,5 @@
 #include "TfrmZDYset.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "db/SettingsStore.h"
 #include "ui/common/OperationLog.h"
@@ -222,8 +223,7 @@ void TfrmZDYset::btnOKClick()
             throw DbError(tr("数据库未连接"));
         SettingsStore(*db).saveOptionValues(QStringList(values.begin() + 1, values.end()));
     } catch (const DbError &e) {
-        qWarning("TfrmZDYset: %s", qPrintable(e.text()));
-        ShowMess(tr("自定义设置保存失败，请检查数据连接... \n%1").arg(e.text()), MsgError);
+        showDbError(tr("自定义设置保存失败，请检查数据连接... "), e);
         return;
     }
 

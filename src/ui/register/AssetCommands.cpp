@@ -1,4 +1,5 @@
 #include "AssetCommands.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "db/AssetStore.h"
 #include "db/Database.h"
@@ -72,7 +73,7 @@ Deleted deleteAsset(int id, const QString &question, const QString &code, const 
             return Deleted::No;
         }
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("DeleteByID"), tr("删除操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("删除操作失败，请检查数据连接... "), e);
         return Deleted::No;
     }
     logAsset(tr("删除"), code, name);
@@ -118,8 +119,7 @@ bool changeCategoryOfSelection(QWidget *parent, DataGrid *grid)
     try {
         changed = AssetStore(*dmData->database()).changeCategory(ids, category, LoginState::instance().scopeCriteria());
     } catch (const DbError &e) {
-        qWarning("BatchChangeCategory: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return false;
     }
     if (!changed) {
@@ -151,8 +151,7 @@ bool clearEmptyImportedRows()
         }
         removed = store.clearEmptyImportedRows(scope);
     } catch (const DbError &e) {
-        qWarning("ClearEmptyImportedRows: %s", qPrintable(e.text()));
-        ShowMess(tr("操作失败，请检查数据连接... "), MsgError);
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return false;
     }
     logOperation(tr("清空导入空行：%1 行").arg(removed));

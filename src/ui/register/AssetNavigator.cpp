@@ -1,4 +1,5 @@
 #include "AssetNavigator.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "core/AssetFilter.h"
 #include "db/AssetStore.h"
@@ -119,7 +120,7 @@ bool AssetNavigator::fillItemList()
         AssetStore store(*dm->database());
         names = lt.codeType ? store.codeNames(QString::fromLatin1(lt.codeType)) : store.methodsInUse();
     } catch (const DbError &e) {
-        qWarning("FillItemList: %s", qPrintable(e.text()));
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
         return chosen.isEmpty();
     }
     int n = 0;

@@ -1,4 +1,5 @@
 #include "PictureList.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "ui/common/CommandRights.h"
 #include "core/OwnThreadPool.h"
@@ -217,6 +218,7 @@ void PictureList::load(const QVariant &mainIdValue)
     ++m_generation;
     m_queue.clear();
     m_unreadable.clear();
+    m_readFailureShown = false;
     clear();
     m_rows.clear();
     m_mainId = mainIdValue.isValid() ? mainIdValue.toInt() : 0;
@@ -232,8 +234,7 @@ void PictureList::load(const QVariant &mainIdValue)
     try {
         m_rows = PictureStore(*db).list(m_mainId);
     } catch (const DbError &e) {
-        qWarning("PictureList: %s", qPrintable(e.text()));
-        ShowMess(tr("打开查询失败，请检查数据连接... "), MsgError);
+        showDbError(tr("打开查询失败，请检查数据连接... "), e);
         return;
     }
     if (m_rows.isEmpty()) {
@@ -354,7 +355,13 @@ void PictureList::pump()
             PictureStore store(*db);
             data = row.dataSize > 0 ? store.data(row.id) : store.adoptFile(row, imagesFolder());
         } catch (const DbError &e) {
-            qWarning("PictureList: %s", qPrintable(e.text()));
+            // The picture keeps its entry (it is still stored); the failure is told once per list.
+            if (!m_readFailureShown) {
+                m_readFailureShown = true;
+                showDbError(tr("读取图片失败，请检查数据连接... "), e);
+            }
+            schedulePump();
+            return;
         }
         if (data.isEmpty()) {
             // Nothing to show: the picture gets no entry.
@@ -441,7 +448,7 @@ bool PictureList::removePicture(int id)
     try {
         PictureStore(*db).remove(id);
     } catch (const DbError &e) {
-        qWarning("PictureList: %s", qPrintable(e.text()));
+        showDbError(tr("删除图片失败，请检查数据连接... "), e);
         return false;
     }
     tileCache()[m_mainId].remove(id);
@@ -485,7 +492,7 @@ void PictureList::addPicture()
     try {
         id = PictureStore(*db).add(m_mainId, name, extension, data);
     } catch (const DbError &e) {
-        qWarning("PictureList: %s", qPrintable(e.text()));
+        showDbError(tr("新增图片失败，请检查数据连接... "), e);
         return;
     }
     logOperation(tr("新增资产图片：%1").arg(name));
@@ -506,7 +513,7 @@ void PictureList::replacePicture()
     try {
         data = PictureStore(*db).data(row.id);
     } catch (const DbError &e) {
-        qWarning("PictureList: %s", qPrintable(e.text()));
+        showDbError(tr("读取图片失败，请检查数据连接... "), e);
         return;
     }
     const TfrmImageDisp::Result result = TfrmImageDisp::ShowPicture(this, data, row.name + row.extension);
@@ -517,7 +524,7 @@ void PictureList::replacePicture()
         if (!PictureStore(*db).replace(row.id, result.extension, result.data))
             return;
     } catch (const DbError &e) {
-        qWarning("PictureList: %s", qPrintable(e.text()));
+        showDbError(tr("修改图片失败，请检查数据连接... "), e);
         return;
     }
     tileCache()[m_mainId].remove(row.id);
@@ -547,7 +554,7 @@ void PictureList::renamePicture()
         if (!PictureStore(*db).rename(row.id, name))
             return;
     } catch (const DbError &e) {
-        qWarning("PictureList: %s", qPrintable(e.text()));
+        showDbError(tr("图片更名失败，请检查数据连接... "), e);
         return;
     }
     entry->setText(name);

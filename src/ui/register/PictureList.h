@@ -74,6 +74,7 @@ private:
     QList<int> m_unreadable;
     bool m_asking = false;
     bool m_pumpScheduled = false;
+    bool m_readFailureShown = false; // a picture of the list could not be read, and the user was told
 };
 
 } // namespace toreval

@@ -3,6 +3,7 @@
 #include "ui/common/CommandRights.h"
 
 #include "core/Clock.h"
+#include "db/AttachmentStore.h"
 #include "db/LifeRecordStore.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/GridModel.h"
@@ -11,6 +12,7 @@
 #include "ui/common/GridColumn.h"
 #include "ui/common/MessageService.h"
 #include "ui/common/OperationLog.h"
+#include "ui/common/StoreAccess.h"
 #include "ui/common/TdmData.h"
 #include "ui/records/RecordListWindow.h"
 #include "ui/reference/TfrmRowArrangeGl.h"
@@ -431,31 +433,26 @@ void RecordTabs::runCommand(int no)
             return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
                                                    : v.toString().left(10);
         };
-        QString question, table, kind;
+        QString question, kind;
         switch (tab) {
         case 1:
             question = tr("真的要删除名称为%1的配件记录吗？").arg(grid->currentValue(QStringLiteral("F_name")).toString());
-            table = QStringLiteral("T_SETrec");
             kind = tr("配件");
             break;
         case 3:
             question = tr("真的要删除当前%1日的文档记录吗？").arg(dateOf("F_fileDate"));
-            table = QStringLiteral("t_fileREC");
             kind = tr("文档");
             break;
         case 5:
             question = tr("真的要删除当前%1日的资产变更记录吗？").arg(dateOf("F_BGdate"));
-            table = QStringLiteral("T_BGrec");
             kind = tr("变更记录");
             break;
         case 6:
             question = tr("真的要删除当前送修日期 为%1的 维修记录吗？").arg(dateOf("F_sendDate"));
-            table = QStringLiteral("t_AssetXL");
             kind = tr("维修记录");
             break;
         case 7:
             question = tr("真的要删除当前%1日借出的借用记录吗？").arg(dateOf("F_JYdate"));
-            table = QStringLiteral("t_AssetJY");
             kind = tr("借用记录");
             break;
         }
@@ -476,8 +473,18 @@ void RecordTabs::runCommand(int no)
                 reopen(m_current);
                 return;
             }
-        } else if (!dmData->DeleteByID(table, id)) {
-            return;
+        } else {
+            bool removed = false;
+            if (!callStore("RecordTabs", tr("删除操作失败，请检查数据连接... "), [&](Database &db) {
+                    AttachmentStore store(db);
+                    removed = tab == 1 ? store.removeAccessory(id) : store.removeDocument(id);
+                }))
+                return;
+            if (!removed) {
+                ShowMess(tr("当前记录已不存在！"), MsgWarning);
+                reopen(m_current);
+                return;
+            }
         }
         logRecord(tr("删除"), kind, m_source.assetValue(QStringLiteral("F_code")).toString(),
                   m_source.assetValue(QStringLiteral("F_name")).toString());

@@ -1,4 +1,5 @@
 #include "TFrmMain.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "core/AppPaths.h"
 #include "core/AssetFilter.h"
@@ -519,7 +520,7 @@ void TFrmMain::Refresh()
     }
     QString error;
     if (!m_grid->refresh(&error))
-        ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
+        showDbError(tr("打开操作失败，请检查数据连接... "), error);
     m_records->markClosed(RecordKind::Accessories);
     m_records->markClosed(RecordKind::Pictures);
     OpenRecordQueries(false);

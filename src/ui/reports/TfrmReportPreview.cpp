@@ -1,4 +1,5 @@
 #include "ui/reports/TfrmReportPreview.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "reports/ReportEngine.h"
 #include "ui/common/CommandRights.h"
@@ -497,7 +498,7 @@ void TfrmReportPreview::buildUi()
         m_view, &ReportPageView::readFailed, this,
         [this](const QString &error) {
             lblStatus->setText(tr("部分数据读取失败，报表不完整"));
-            ShowMess(tr("读取报表数据失败，报表中的部分行显示为空，不能打印或保存。\n%1").arg(error), MsgError);
+            showDbError(tr("读取报表数据失败，报表中的部分行显示为空，不能打印或保存。"), error);
         },
         Qt::QueuedConnection);
 

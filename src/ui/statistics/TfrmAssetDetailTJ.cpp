@@ -1,4 +1,5 @@
 #include "TfrmAssetDetailTJ.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "db/DbError.h"
 #include "db/DepreciationRun.h"
@@ -94,9 +95,8 @@ bool TfrmAssetDetailTJ::runQuery()
         CalcMonthDepreciation(*db, month, run);
     } catch (const DbError &e) {
         QApplication::restoreOverrideCursor();
-        qWarning("TfrmAssetDetailTJ: %s", qPrintable(e.text()));
         DBGridEh1->close();
-        ShowMess(tr("折旧计算失败，请检查数据连接... "), MsgError);
+        showDbError(tr("折旧计算失败，请检查数据连接... "), e);
         return false;
     }
     QApplication::restoreOverrideCursor();

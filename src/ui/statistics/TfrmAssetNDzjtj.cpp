@@ -1,4 +1,5 @@
 #include "TfrmAssetNDzjtj.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "db/DepreciationRun.h"
 #include "ui/common/DataGrid.h"
@@ -132,10 +133,9 @@ bool TfrmAssetNDzjtj::runQuery()
         CalcYearDepreciation(*db, year, DepreciationRunOptions::forAnnual(LoginState::instance().scopeCriteria()));
     } catch (const DbError &e) {
         QApplication::restoreOverrideCursor();
-        qWarning("TfrmAssetNDzjtj: %s", qPrintable(e.text()));
         DBGridEh1->close();
         m_queriedYear = 0;
-        ShowMess(tr("折旧计算失败，请检查数据连接... "), MsgError);
+        showDbError(tr("折旧计算失败，请检查数据连接... "), e);
         return false;
     }
     QApplication::restoreOverrideCursor();

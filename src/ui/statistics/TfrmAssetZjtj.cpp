@@ -1,4 +1,5 @@
 #include "TfrmAssetZjtj.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "db/DepreciationRun.h"
 #include "ui/common/DataGrid.h"
@@ -89,10 +90,11 @@ bool TfrmAssetZjtj::runQuery()
                                   DepreciationRunOptions::forStatistics(LoginState::instance().scopeCriteria()));
         } catch (const DbError &e) {
             QApplication::restoreOverrideCursor();
+            // No rows of an earlier run are shown as if they were this month's. The
+            // reason goes to the log only: this window's message stands alone.
             qWarning("TfrmAssetZjtj: %s", qPrintable(e.text()));
-            // No rows of an earlier run are shown as if they were this month's.
             DBGridEh1->close();
-            ShowMess(tr("折旧计算失败，请检查数据连接... "), MsgError);
+            showDbError(tr("折旧计算失败，请检查数据连接... "), QString());
             return false;
         }
         QApplication::restoreOverrideCursor();

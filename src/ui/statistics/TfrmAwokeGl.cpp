@@ -1,4 +1,5 @@
 #include "TfrmAwokeGl.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "ui/common/CommandRights.h"
 #include "TfrmStatFrame.h"
@@ -127,15 +128,18 @@ TfrmAwokeGl::TfrmAwokeGl(QWidget *parent) : QDialog(parent)
 
 void TfrmAwokeGl::btnRefreshClick()
 {
+    m_queryFailed = true;
     TdmData *dm = TdmData::instance();
     if (!dm || !dm->database())
         return;
     try {
         const BoundStatement st = QueryStore::reminderStatement(*dm->database(), Clock::today(), rseDate->value(),
                                                                 LoginState::instance().scopeCriteria());
-        dm->OpenQuery(st.sql, st.values, m_grid);
+        // A failure has been shown by the data module.
+        m_queryFailed = !dm->OpenQuery(st.sql, st.values, m_grid);
     } catch (const DbError &e) {
-        qWarning("TfrmAwokeGl: %s", qPrintable(e.text()));
+        m_grid->close();
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
     }
 }
 
@@ -190,7 +194,9 @@ TfrmAwokeGl *TfrmAwokeGl::ShowAtStart(QWidget *mainWindow)
     w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     w->setModal(false);
     w->show();
-    if (!w->m_grid->isOpen() || w->m_grid->rowCount() == 0) {
+    // A list that could not be read has been reported and stays on show (刷新 tries again);
+    // only a list read as empty closes the window.
+    if (!w->m_queryFailed && (!w->m_grid->isOpen() || w->m_grid->rowCount() == 0)) {
         w->close();
         return nullptr;
     }

@@ -20,7 +20,8 @@ public:
     explicit TfrmAwokeGl(QWidget *parent = nullptr);
 
     // Start-up: shows the window (not modal, on top of the others) and closes it again at once
-    // when its list is empty. Returns the window while it stays open, else null.
+    // when its list is empty; a list that could not be read is reported and the window stays.
+    // Returns the window while it stays open, else null.
     static TfrmAwokeGl *ShowAtStart(QWidget *mainWindow);
     // The window opened by hand.
     static void Execute(QWidget *parent);
@@ -40,6 +41,7 @@ private:
     void saveSettings();
 
     DataGrid *m_grid;
+    bool m_queryFailed = false; // the last query could not be read
     QCheckBox *CheckBox1;
     QSpinBox *rseDate;
 };

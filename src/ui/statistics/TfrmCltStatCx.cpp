@@ -1,4 +1,5 @@
 #include "TfrmCltStatCx.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "ui/common/CommandRights.h"
 #include "ui/common/StoreAccess.h"
@@ -226,7 +227,7 @@ TfrmCltStatCx::TfrmCltStatCx(QWidget *parent) : QDialog(parent)
         try {
             ListBox1->addItems(QueryStore::statDimensions(*dm->database()));
         } catch (const DbError &e) {
-            qWarning("TfrmCltStatCx: %s", qPrintable(e.text()));
+            showDbError(tr("打开操作失败，请检查数据连接... "), e);
         }
         dm->LoadGridLayout(m_grid, QStringLiteral("cltstatcx"));
         const QString qty = TfrmQueryFrame::quantityFormat();
@@ -283,9 +284,8 @@ void TfrmCltStatCx::btnCXClick()
         QueryStore::computeRates(*db);
     } catch (const DbError &e) {
         QApplication::restoreOverrideCursor();
-        qWarning("TfrmCltStatCx: %s", qPrintable(e.text()));
         m_grid->close();
-        ShowMess(tr("折旧计算失败，请检查数据连接... "), MsgError);
+        showDbError(tr("折旧计算失败，请检查数据连接... "), e);
         return;
     }
     QApplication::restoreOverrideCursor();

@@ -1,4 +1,5 @@
 #include "TDLGselectDeptSTR.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "core/DeptScope.h"
 #include "ui/common/MessageService.h"
@@ -76,7 +77,7 @@ bool TDLGselectDeptSTR::load(const QString &given)
                     names << name;
         }
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TDLGselectDeptSTR"), tr("打开操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
     }
     if (names.isEmpty()) {
         ShowMess(tr("没有项目选择！"), MsgInformation);

@@ -1,4 +1,5 @@
 #include "TFrmLimitGl.h"
+#include "ui/common/DbErrorMessage.h"
 #include "core/DeptScope.h"
 
 #include "EnterKeyNavigator.h"
@@ -166,7 +167,7 @@ TFrmLimitGl::TFrmLimitGl(QWidget *parent) : QDialog(parent)
                 item->setCheckState(Qt::Unchecked);
             }
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TFrmLimitGl"), tr("打开操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
     }
     layoutRightColumns();
     loadNew();
@@ -241,7 +242,7 @@ bool TFrmLimitGl::loadOperator(int id)
             return false;
         rights = OperatorStore(*db).rightsOf(op->name.trimmed());
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TFrmLimitGl"), tr("打开操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
         return false;
     }
     m_mode = EditMode;
@@ -316,7 +317,7 @@ bool TFrmLimitGl::btnSaveClick()
             throw DbError(QStringLiteral("数据库未连接"));
         found = OperatorStore(*db).idByName(name);
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TFrmLimitGl"), tr("保存失败，请检测数据库连接！"), e.text());
+        showDbError(tr("保存失败，请检测数据库连接！"), e);
         return false;
     }
     if (found && (m_mode == NewMode || *found != m_id)) {
@@ -352,8 +353,8 @@ bool TFrmLimitGl::btnSaveClick()
         }
     } catch (const std::exception &e) {
         const auto *dbError = dynamic_cast<const DbError *>(&e);
-        TdmData::reportFailure(QStringLiteral("TFrmLimitGl"), tr("保存失败，请检测数据库连接！"),
-                               dbError ? dbError->text() : QString::fromLocal8Bit(e.what()));
+        showDbError(tr("保存失败，请检测数据库连接！"),
+                    dbError ? dbError->text() : QString::fromLocal8Bit(e.what()));
         return false;
     }
 

@@ -1,4 +1,5 @@
 #include "TfrmModPass.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "EnterKeyNavigator.h"
 #include "db/PasswordHash.h"
@@ -83,7 +84,7 @@ TfrmModPass::Result TfrmModPass::change()
             throw DbError(QStringLiteral("数据库未连接"));
         found = OperatorStore(*db).credentials(op, false);
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TfrmModPass"), tr("打开操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
         return NoOperator;
     }
     if (!found)
@@ -106,7 +107,7 @@ TfrmModPass::Result TfrmModPass::change()
             throw DbError(QStringLiteral("数据库未连接"));
         OperatorStore(*db).setPassword(id, PasswordHash::hash(edtNewPass->text()));
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TfrmModPass"), tr("操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("操作失败，请检查数据连接... "), e);
         return SaveFailed;
     }
     logOperation(tr("更改密码：%1").arg(op));

@@ -1,4 +1,5 @@
 #include "TfrmOperGl.h"
+#include "ui/common/DbErrorMessage.h"
 #include "core/DeptScope.h"
 
 #include "Rights.h"
@@ -176,7 +177,7 @@ void TfrmOperGl::btnDeleteClick()
         // The operator's rights go with him.
         OperatorStore(*db).remove(id, name);
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TfrmOperGl"), tr("删除操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("删除操作失败，请检查数据连接... "), e);
         return;
     }
     logNamed(tr("删除"), tr("操作员"), name);

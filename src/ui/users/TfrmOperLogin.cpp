@@ -1,4 +1,5 @@
 #include "TfrmOperLogin.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "EnterKeyNavigator.h"
 #include "Rights.h"
@@ -202,7 +203,7 @@ bool TfrmOperLogin::ApplyLogin(QWidget *mainWindow, const QString &operatorText)
         }
         next.loadOptionValues(*db);
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("ApplyLogin"), tr("打开操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
         return false;
     }
     state = next;
@@ -236,7 +237,7 @@ void TfrmOperLogin::btnOkClick()
         found = OperatorStore(*db).credentials(name, true);
     } catch (const DbError &e) {
         // Not "no such operator": the database could not say.
-        TdmData::reportFailure(QStringLiteral("TfrmOperLogin"), tr("打开操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
         return;
     }
     if (!found) {

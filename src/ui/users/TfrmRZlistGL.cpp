@@ -1,4 +1,5 @@
 #include "TfrmRZlistGL.h"
+#include "ui/common/DbErrorMessage.h"
 
 #include "ui/common/CommandRights.h"
 #include "EnterKeyNavigator.h"
@@ -136,7 +137,7 @@ void TfrmRZlistGL::tbQueryClick()
     try {
         m_maxIdAtQuery = LogStore(*dm->database()).lastId();
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TfrmRZlistGL"), tr("打开操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("打开操作失败，请检查数据连接... "), e);
         return;
     }
     dm->OpenQuery(list.sql, list.values, DBGridEh1);
@@ -171,14 +172,15 @@ void TfrmRZlistGL::tbDelClick()
             throw DbError(error.isEmpty() ? QStringLiteral("数据库未连接") : error, QString());
         LogStore(*db).remove(ids);
     } catch (const DbError &e) {
-        TdmData::reportFailure(QStringLiteral("TfrmRZlistGL"), tr("删除操作失败，请检查数据连接... "), e.text());
+        showDbError(tr("删除操作失败，请检查数据连接... "), e);
         return;
     }
     if (!ids.isEmpty())
         logOperation(tr("清除工作日志：%1 条").arg(ids.size()));
     // The list shows what is left of the query.
     QString refreshError;
-    DBGridEh1->refresh(&refreshError);
+    if (!DBGridEh1->refresh(&refreshError))
+        showDbError(tr("打开操作失败，请检查数据连接... "), refreshError);
     showRowCount(2, tr("记录数/"));
 }
 
