@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace toreval {
@@ -43,7 +44,7 @@ struct AssetFilter
     DeptScope scope;      // on F_useDept
     Scrapped scrapped = Scrapped::Exclude;
     QList<AssetCriterion> criteria;
-    QString orderBy = QStringLiteral("F_ID"); // column list, e.g. "F_code,F_type"; empty: none
+    QStringList orderBy{QStringLiteral("F_ID")}; // the columns of the order, e.g. F_code, F_type
 
     // The category box of a filter panel: a path chosen in the category tree (it begins
     // with two backslashes) selects that category and its sub-categories; other typed text

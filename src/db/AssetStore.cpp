@@ -35,9 +35,9 @@ QString likeContains(const QString &text)
 
 } // namespace
 
-BoundStatement AssetStore::listStatement(const AssetFilter &f, const QString &table)
+RowSource AssetStore::listStatement(const AssetFilter &f, const QString &table)
 {
-    BoundStatement st;
+    RowSource st;
     st.sql = QStringLiteral("select * from %1 where (1=1) ").arg(checkedColumn(table));
     st.sql += f.scope.clause(QStringLiteral("F_useDept"));
     st.values += f.scope.values();
@@ -98,20 +98,15 @@ BoundStatement AssetStore::listStatement(const AssetFilter &f, const QString &ta
     case AssetFilter::Scrapped::Include:
         break;
     }
-    if (!f.orderBy.trimmed().isEmpty()) {
-        QStringList cols;
-        for (const QString &c : f.orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            cols << checkedColumn(c.trimmed());
-        // Ties (codes left empty by an import) keep one order from one read to the next, so
-        // that pages read apart neither repeat nor skip a row.
-        if (cols.last().compare(QLatin1String("F_ID"), Qt::CaseInsensitive) != 0)
-            cols << QStringLiteral("F_ID");
-        st.sql += QStringLiteral("order by ") + cols.join(QLatin1Char(','));
-    }
+    for (const QString &c : f.orderBy)
+        st.orderBy(checkedColumn(c.trimmed()));
+    // Ties (codes left empty by an import) keep one order from one read to the next, so that
+    // pages read apart neither repeat nor skip a row.
+    st.keyedBy({QStringLiteral("F_ID")});
     return st;
 }
 
-BoundStatement AssetStore::listStatement(Database &db, const AssetFilter &f, const QString &table)
+RowSource AssetStore::listStatement(Database &db, const AssetFilter &f, const QString &table)
 {
     const QString text = f.searchText.trimmed();
     if (f.searchColumn.isEmpty() || text.isEmpty() || table.compare(QLatin1String("t_Assets"), Qt::CaseInsensitive) != 0)
@@ -128,7 +123,7 @@ BoundStatement AssetStore::listStatement(Database &db, const AssetFilter &f, con
     AssetFilter rest = f;
     if (narrowing->replacesSearch)
         rest.searchColumn.clear();
-    BoundStatement st = listStatement(rest, table);
+    RowSource st = listStatement(rest, table);
     const QString head = QStringLiteral("where (1=1) ");
     const int at = st.sql.indexOf(head);
     if (at < 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AssetFilter.h"
+#include "db/RowSource.h"
 
 #include <QDate>
 #include <QList>
@@ -16,7 +17,7 @@ namespace toreval {
 
 class Database;
 
-// A statement with its bound values, ready for a grid or a query.
+// A statement with its bound values.
 struct BoundStatement
 {
     QString sql;
@@ -33,14 +34,14 @@ class AssetStore
 public:
     explicit AssetStore(Database &db) : m_db(db) {}
 
-    // The list statement of a filter on t_Assets (or on a work table holding the same
-    // columns, such as tempZJtj). Column names that are not plain names are refused with
-    // DbError; every value is bound.
-    static BoundStatement listStatement(const AssetFilter &filter, const QString &table = QStringLiteral("t_Assets"));
+    // The list of a filter on t_Assets (or on a work table holding the same columns, such as
+    // tempZJtj), in the filter's order, keyed by F_ID. Column names that are not plain names
+    // are refused with DbError; every value is bound.
+    static RowSource listStatement(const AssetFilter &filter, const QString &table = QStringLiteral("t_Assets"));
     // The same list, its search narrowed by the substring index of the search
     // fields where that helps (same rows, found without reading the table).
-    static BoundStatement listStatement(Database &db, const AssetFilter &filter,
-                                        const QString &table = QStringLiteral("t_Assets"));
+    static RowSource listStatement(Database &db, const AssetFilter &filter,
+                                   const QString &table = QStringLiteral("t_Assets"));
 
     // The row of the asset, or an empty record when there is none.
     QSqlRecord load(int id);

@@ -21,9 +21,10 @@ QStringList CodeListStore::names(const QString &kind)
     return out;
 }
 
-QString CodeListStore::listStatement()
+RowSource CodeListStore::listStatement(const QString &kind)
 {
-    return QStringLiteral("select F_name from t_code where F_type = ? order by F_ID");
+    return RowSource(QStringLiteral("select F_ID, F_name from t_code where F_type = ?"), {kind})
+        .keyedBy({QStringLiteral("F_ID")});
 }
 
 QStringList CodeListStore::distinctNames(const QString &kind)

@@ -2,6 +2,7 @@
 // The code lists (t_code): one list per kind, entries in the order they were
 // added.
 #include "Database.h"
+#include "RowSource.h"
 
 #include <QList>
 #include <QString>
@@ -46,8 +47,8 @@ public:
     // The entries of a kind in F_ID order. Throws DbError.
     QList<Entry> entries(const QString &kind);
     QStringList names(const QString &kind);
-    // The statement of a list as the grid shows it: one bound value, the kind.
-    static QString listStatement();
+    // A list as the grid shows it, as stored.
+    static RowSource listStatement(const QString &kind);
     // The distinct non-empty names of a kind (the pick lists).
     QStringList distinctNames(const QString &kind);
     // Writes the changes in one transaction. Returns the refusal when a row

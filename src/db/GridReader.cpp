@@ -10,6 +10,7 @@
 #include "SqliteNative.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QThreadPool>
@@ -32,11 +33,31 @@ void GridReader::prepareInteractive(Database &db)
         db.exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
 }
 
+namespace {
+
+// A field named in an order as a store names it (F_useDept) or as the result tells it (f_usedept
+// on PostgreSQL): a plain name is left to the engine's own folding of letter case; anything else
+// is quoted.
+QString orderField(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QStringList reserved{QStringLiteral("all"),    QStringLiteral("asc"),    QStringLiteral("by"),
+                                      QStringLiteral("desc"),   QStringLiteral("from"),   QStringLiteral("group"),
+                                      QStringLiteral("limit"),  QStringLiteral("offset"), QStringLiteral("order"),
+                                      QStringLiteral("select"), QStringLiteral("table"),  QStringLiteral("user"),
+                                      QStringLiteral("where")};
+    if (plain.match(name).hasMatch() && !reserved.contains(name.toLower()))
+        return name;
+    return GridReader::quoteIdent(name);
+}
+
+} // namespace
+
 QString GridReader::orderClause(const QList<OrderKey> &keys)
 {
     QStringList parts;
     for (const OrderKey &k : keys)
-        parts << quoteIdent(k.field) + (k.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
+        parts << orderField(k.field) + (k.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
     if (parts.isEmpty())
         return QString();
     return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
@@ -241,7 +262,7 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
     bool ok = false;
     try {
         if (!m_cancelled && !m_interrupted) {
-            *out = GridReader(*db, m_sql, m_values).totals(m_sumFields, [this] { return m_cancelled || m_interrupted; });
+            *out = GridReader(*db, m_source).totals(m_sumFields, [this] { return m_cancelled || m_interrupted; });
             ok = !m_cancelled && !m_interrupted;
         }
     } catch (const DbError &e) {

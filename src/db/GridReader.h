@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "ConnectionSpec.h"
+#include "RowSource.h"
 
 typedef struct pg_cancel PGcancel;
 
@@ -30,17 +31,10 @@ class Database;
 class GridReader
 {
 public:
-    // A field of the statement named in an order (quoted by the reader).
-    struct OrderKey
-    {
-        QString field;
-        bool descending = false;
-    };
+    // A field of the rows named in an order (quoted by the reader).
+    using OrderKey = SortKey;
 
-    GridReader(Database &db, QString statement, QVariantList values)
-        : m_db(db), m_sql(std::move(statement)), m_values(std::move(values))
-    {
-    }
+    GridReader(Database &db, const RowSource &source) : m_db(db), m_sql(source.sql), m_values(source.values) {}
 
     static QString quoteIdent(const QString &name);
     // Readies a connection for reading grids while the user waits: on PostgreSQL its
@@ -108,9 +102,8 @@ private:
 class GridTotalsTask
 {
 public:
-    GridTotalsTask(ConnectionSpec spec, QString statement, QVariantList values, QStringList sumFields)
-        : m_spec(std::move(spec)), m_sql(std::move(statement)), m_values(std::move(values)),
-          m_sumFields(std::move(sumFields))
+    GridTotalsTask(ConnectionSpec spec, RowSource source, QStringList sumFields)
+        : m_spec(std::move(spec)), m_source(std::move(source)), m_sumFields(std::move(sumFields))
     {
     }
     // False when cancelled or failed (*error says why when it failed).
@@ -127,8 +120,7 @@ private:
     void interrupt(const QString &key);
 
     ConnectionSpec m_spec;
-    QString m_sql;
-    QVariantList m_values;
+    RowSource m_source;
     QStringList m_sumFields;
     std::atomic_bool m_cancelled{false};
     std::atomic_bool m_interrupted{false};

@@ -98,10 +98,10 @@ bool AssetChange::isEmpty() const
            address.trimmed().isEmpty() && !(originValue > 0) && !(amount > 0);
 }
 
-BoundStatement LifeRecordStore::listStatement(const LifeRecordFilter &f)
+RowSource LifeRecordStore::listStatement(const LifeRecordFilter &f)
 {
     const LifeRecordDef &def = LifeRecordDef::of(f.kind);
-    BoundStatement st;
+    RowSource st;
     // Records of scrapped assets, of no asset and of assets outside the scope are never listed.
     st.sql = QStringLiteral("select * from %1 where (F_mainID in (select F_mainID from t_Assets where F_delFlag = 0 ")
                  .arg(def.table) +
@@ -134,8 +134,19 @@ BoundStatement LifeRecordStore::listStatement(const LifeRecordFilter &f)
     }
     if (f.kind == RecordKind::Loans && !f.includeReturned)
         st.sql += QStringLiteral("and F_flag = 0 ");
-    st.sql += QStringLiteral("order by %1, F_ID").arg(def.dateColumn);
-    return st;
+    return st.orderBy(def.dateColumn).keyedBy({QStringLiteral("F_ID")});
+}
+
+QStringList LifeRecordStore::sideList(RecordKind kind, int listType, const DeptScope &scope)
+{
+    const BoundStatement st = sideListStatement(kind, listType, scope);
+    QStringList names;
+    if (st.sql.isEmpty())
+        return names;
+    QSqlQuery q = m_db.exec(st.sql, st.values);
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
 }
 
 BoundStatement LifeRecordStore::sideListStatement(RecordKind kind, int listType, const DeptScope &scope)

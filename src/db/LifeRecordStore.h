@@ -68,8 +68,11 @@ class LifeRecordStore
 public:
     explicit LifeRecordStore(Database &db) : m_db(db) {}
 
-    static BoundStatement listStatement(const LifeRecordFilter &filter);
-    static BoundStatement sideListStatement(RecordKind kind, int listType, const DeptScope &scope);
+    // The records the filter selects, by date then as entered.
+    static RowSource listStatement(const LifeRecordFilter &filter);
+    // The names of the list window's side list of that type (departments, code list entries,
+    // ...), in their order. Throws DbError.
+    QStringList sideList(RecordKind kind, int listType, const DeptScope &scope);
     // The update of an asset by a change ("update t_Assets set ... where F_ID = ?"); empty sql
     // when the change sets nothing.
     static BoundStatement applyStatement(const AssetChange &change, int assetId);
@@ -111,6 +114,8 @@ public:
 
 private:
     bool assetInScope(int mainId, const DeptScope &scope);
+    static BoundStatement sideListStatement(RecordKind kind, int listType, const DeptScope &scope);
+
     Database &m_db;
 };
 

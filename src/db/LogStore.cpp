@@ -54,9 +54,9 @@ int LogStore::remove(const QList<int> &ids)
     return removed;
 }
 
-LogStore::Statement LogStore::listStatement(const LogFilter &filter)
+RowSource LogStore::listStatement(const LogFilter &filter)
 {
-    Statement s;
+    RowSource s;
     s.sql = QStringLiteral("select * from LogRec Where (F_OperDate >= ? And F_OperDate <= ?) ");
     s.values = {filter.from.toString(QStringLiteral("yyyy-MM-dd")), filter.to.toString(QStringLiteral("yyyy-MM-dd"))};
     const QString emp = filter.operatorText.trimmed();
@@ -69,8 +69,7 @@ LogStore::Statement LogStore::listStatement(const LogFilter &filter)
         s.sql += QStringLiteral("And F_OperType Like ?") + Dialect::likeEscapeClause();
         s.values << Dialect::escapeLike(type) + QStringLiteral("%");
     }
-    s.sql += QStringLiteral("Order By F_OperDate,F_OperTime,F_ID ");
-    return s;
+    return s.orderBy(QStringLiteral("F_OperDate")).orderBy(QStringLiteral("F_OperTime")).keyedBy({QStringLiteral("F_ID")});
 }
 
 } // namespace toreval

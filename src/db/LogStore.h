@@ -1,6 +1,7 @@
 #pragma once
 // The operation log (LogRec).
 #include "Database.h"
+#include "RowSource.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,12 +24,6 @@ struct LogFilter
 class LogStore
 {
 public:
-    struct Statement
-    {
-        QString sql;
-        QVariantList values;
-    };
-
     explicit LogStore(Database &db) : m_db(db) {}
 
     // Every function throws DbError when the database fails.
@@ -41,9 +36,8 @@ public:
     // went.
     int remove(const QList<int> &ids);
 
-    // The bound statement of the viewer's list, in date and time order; a
-    // typed '%' or '_' matches only itself.
-    static Statement listStatement(const LogFilter &filter);
+    // The viewer's list, in date and time order; a typed '%' or '_' matches only itself.
+    static RowSource listStatement(const LogFilter &filter);
 
 private:
     Database &m_db;

@@ -58,10 +58,11 @@ QStringList OperatorStore::enabledNames()
     return names;
 }
 
-QString OperatorStore::listStatement(bool withDisabled)
+RowSource OperatorStore::listStatement(bool withDisabled)
 {
-    return QStringLiteral("select F_ID,F_Name,F_Mem,F_Flag,F_dept,F_deptFlag,F_deptQX from OperList where (1=1) ") +
-           (withDisabled ? QString() : QStringLiteral("and F_Flag = 0 ")) + QStringLiteral("order by F_ID");
+    return RowSource(QStringLiteral("select F_ID,F_Name,F_Mem,F_Flag,F_dept,F_deptFlag,F_deptQX from OperList where (1=1) ") +
+                     (withDisabled ? QString() : QStringLiteral("and F_Flag = 0 ")))
+        .keyedBy({QStringLiteral("F_ID")});
 }
 
 QStringList OperatorStore::rightsOf(const QString &name)

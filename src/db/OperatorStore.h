@@ -2,6 +2,7 @@
 // The operators (OperList) and their rights (OperLimit, named after the
 // rights of Limits).
 #include "Database.h"
+#include "RowSource.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,8 +48,8 @@ public:
     std::optional<Credentials> credentials(const QString &name, bool enabledOnly);
     // The names of the operators that may log in, in F_ID order.
     QStringList enabledNames();
-    // The statement of the operator list (without the passwords).
-    static QString listStatement(bool withDisabled);
+    // The operator list (without the passwords), in F_ID order.
+    static RowSource listStatement(bool withDisabled);
 
     // The rights an operator holds, and the rights that can be granted.
     QStringList rightsOf(const QString &name);

@@ -44,7 +44,7 @@ QString assetSubselect(const DeptScope &scope, QVariantList *values)
 
 QString QueryStore::fragment(const QueryCriterion &c, QVariantList *values)
 {
-    const QString col = checkedName(c.column);
+    const QString col = checkedName(c.column.name);
     const QString escape = Dialect::likeEscapeClause();
     switch (c.op) {
     case QueryCriterion::StartsWith:
@@ -55,7 +55,7 @@ QString QueryStore::fragment(const QueryCriterion &c, QVariantList *values)
         return QStringLiteral("and %1 like ?").arg(col) + escape;
     case QueryCriterion::EitherContains:
         *values << contains(c.value.toString()) << contains(c.value.toString());
-        return QStringLiteral("and (%1 like ?").arg(col) + escape + QStringLiteral("or %1 like ?").arg(checkedName(c.column2)) +
+        return QStringLiteral("and (%1 like ?").arg(col) + escape + QStringLiteral("or %1 like ?").arg(checkedName(c.column2.name)) +
                escape + QStringLiteral(") ");
     case QueryCriterion::AtLeast:
         *values << dateText(c.value);
@@ -78,50 +78,67 @@ QString QueryStore::fragment(const QueryCriterion &c, QVariantList *values)
     return QString();
 }
 
-BoundStatement QueryStore::recordStatement(Records kind, const DeptScope &scope, const QList<QueryCriterion> &criteria)
+RowSource QueryStore::recordStatement(Records kind, const DeptScope &scope, const QList<QueryCriterion> &criteria)
 {
-    BoundStatement st;
+    RowSource st;
     // Each order ends in the record's key: pages read apart neither repeat nor skip a row.
-    QString order = QStringLiteral("Order By t.F_code, xl.F_ID");
     switch (kind) {
     case Records::Repairs:
         st.sql = QStringLiteral(
             "select t.F_code,t.F_name,t.F_type,t.F_spec,t.F_useState,t.F_user, t.F_useDept,xl.F_sendDate,xl.F_memo1,"
-            "xl.F_wxDate,xl.F_wxprice,xl.F_memo2, xl.F_memo3,xl.F_STemp,xl.F_PZemp from t_assetXL as xl left join "
-            "t_assets as t on xl.F_mainID = t.F_ID Where (t.F_delFlag = 0) ");
+            "xl.F_wxDate,xl.F_wxprice,xl.F_memo2, xl.F_memo3,xl.F_STemp,xl.F_PZemp, xl.F_ID as xl_ID from t_assetXL "
+            "as xl left join t_assets as t on xl.F_mainID = t.F_ID Where (t.F_delFlag = 0) ");
+        st.orderBy(QStringLiteral("F_code")).keyedBy({QStringLiteral("xl_ID")});
         break;
     case Records::Changes:
         st.sql = QStringLiteral("select * from t_BGrec  where ") + assetSubselect(scope, &st.values);
-        order = QStringLiteral("Order By F_ZCcode, F_ID");
+        st.orderBy(QStringLiteral("F_ZCcode")).keyedBy({QStringLiteral("F_ID")});
         break;
     case Records::Loans:
         st.sql = QStringLiteral("select * from t_AssetJY  where ") + assetSubselect(scope, &st.values);
-        order = QStringLiteral("Order By F_ZCcode, F_ID");
+        st.orderBy(QStringLiteral("F_ZCcode")).keyedBy({QStringLiteral("F_ID")});
         break;
     case Records::Accessories:
         st.sql = QStringLiteral(
             "select t.F_code,t.F_name,t.F_type,t.F_spec,t.F_useState,t.F_user, t.F_useDept,s.F_code as s_code,"
             "s.F_name as s_name,s.F_spec as S_spec, s.F_address as s_address,s.F_unit as s_unit,s.F_amount as "
-            "s_amount, s.F_price as s_price, s.F_totalprice as s_totalprice, s.F_memo1 as s_memo1 from T_SetREC as "
-            "S left join t_assets as t on s.F_mainID = t.F_mainID Where (t.F_delFlag = 0) ");
-        order = QStringLiteral("Order By t.F_code, s.F_ID, t.F_ID");
+            "s_amount, s.F_price as s_price, s.F_totalprice as s_totalprice, s.F_memo1 as s_memo1, s.F_ID as s_ID, "
+            "t.F_ID as t_ID from T_SetREC as S left join t_assets as t on s.F_mainID = t.F_mainID "
+            "Where (t.F_delFlag = 0) ");
+        st.orderBy(QStringLiteral("F_code")).keyedBy({QStringLiteral("s_ID"), QStringLiteral("t_ID")});
         break;
     case Records::Documents:
         st.sql = QStringLiteral(
             "select t.F_code,t.F_name,t.F_type,t.F_spec,t.F_useState,t.F_user, t.F_useDept,fl.F_FileDate as "
             "fl_fileDate,fl.F_filetype as fl_fileType, fl.F_fileName as Fl_fileName,fl.F_empName as fl_empName,"
-            "fl.F_address as fl_address, fl.F_memo1 as fl_memo1,fl.F_memo2 as fl_memo2 from T_fileREC as fl left "
-            "join t_assets as t on fl.F_mainID = t.F_mainID Where (t.F_delFlag = 0) ");
-        order = QStringLiteral("Order By t.F_code, fl.F_ID, t.F_ID");
+            "fl.F_address as fl_address, fl.F_memo1 as fl_memo1,fl.F_memo2 as fl_memo2, fl.F_ID as fl_ID, "
+            "t.F_ID as t_ID from T_fileREC as fl left join t_assets as t on fl.F_mainID = t.F_mainID "
+            "Where (t.F_delFlag = 0) ");
+        st.orderBy(QStringLiteral("F_code")).keyedBy({QStringLiteral("fl_ID"), QStringLiteral("t_ID")});
         break;
     }
     if (kind == Records::Repairs || kind == Records::Accessories || kind == Records::Documents) {
         st.sql += scope.clause(QStringLiteral("t.F_useDept"));
         st.values += scope.values();
     }
-    for (const QueryCriterion &c : criteria)
+    // The statements that join the asset name its columns "t." and the record's by the record
+    // table's alias.
+    const QString recordAlias = kind == Records::Repairs       ? QStringLiteral("xl.")
+                                : kind == Records::Accessories ? QStringLiteral("s.")
+                                : kind == Records::Documents   ? QStringLiteral("fl.")
+                                                               : QString();
+    const QString assetAlias = recordAlias.isEmpty() ? QString() : QStringLiteral("t.");
+    const auto qualified = [&](const QueryField &f) {
+        QueryField q = f;
+        if (!f.isEmpty())
+            q.name = (f.ofAsset ? assetAlias : recordAlias) + checkedName(f.name);
+        return q;
+    };
+    for (QueryCriterion c : criteria) {
+        c.column = qualified(c.column);
+        c.column2 = qualified(c.column2);
         st.sql += fragment(c, &st.values);
-    st.sql += order;
+    }
     return st;
 }
 
@@ -134,10 +151,12 @@ void QueryStore::addToRun(DepreciationRunOptions &run, const QList<QueryCriterio
     }
 }
 
-QString QueryStore::detailDisplayStatement()
+RowSource QueryStore::detailDisplayStatement()
 {
-    return QStringLiteral("select t.*,A.F_spec,A.F_factory,A.F_GBcode,A.F_memo1,A.F_buildDate from tempZJtj as t "
-                          "Left join T_Assets as A on t.F_mainID = A.F_ID Order By t.F_code, t.F_mainID");
+    return RowSource(QStringLiteral("select t.*,A.F_spec,A.F_factory,A.F_GBcode,A.F_memo1,A.F_buildDate from "
+                                    "tempZJtj as t Left join T_Assets as A on t.F_mainID = A.F_ID"))
+        .orderBy(QStringLiteral("F_code"))
+        .keyedBy({QStringLiteral("F_mainID")});
 }
 
 QString QueryStore::groupColumn(int position)
@@ -171,17 +190,20 @@ void QueryStore::computeRates(Database &db)
                            "A.F_ID = tempZJcalc.F_mainID and A.F_OriginValue <> 0)"));
 }
 
-QString QueryStore::groupedStatement(int position)
+RowSource QueryStore::groupedStatement(int position)
 {
     const QString g = groupColumn(position);
-    return QStringLiteral("select ") + g +
-           QStringLiteral(" as F_name,sum(F_amount) as F_amount,sum(F_OriginValue) as F_OriginValue, sum(F_endValue) "
-                          "as F_endValue,sum(F_leijiZJ) as F_leijiZJ,sum(F_endZJ) as F_endZJ, sum(F_rate) as F_rate "
-                          "from tempZJtj group by ") +
-           g + QStringLiteral(" order by ") + g + QStringLiteral(" ");
+    // One row for each value of the column: the value is the key.
+    return RowSource(QStringLiteral("select ") + g +
+                     QStringLiteral(" as F_name,sum(F_amount) as F_amount,sum(F_OriginValue) as F_OriginValue, "
+                                    "sum(F_endValue) as F_endValue,sum(F_leijiZJ) as F_leijiZJ,sum(F_endZJ) as "
+                                    "F_endZJ, sum(F_rate) as F_rate from tempZJtj group by ") +
+                     g)
+        .orderBy(QStringLiteral("F_name"))
+        .keyedBy({QStringLiteral("F_name")});
 }
 
-BoundStatement QueryStore::reminderStatement(Database &db, const QDate &today, int days, const DeptScope &scope)
+RowSource QueryStore::reminderStatement(Database &db, const QDate &today, int days, const DeptScope &scope)
 {
     const QString from = today.toString(QStringLiteral("yyyy-MM-dd"));
     const QString to = today.addDays(qMax(0, days)).toString(QStringLiteral("yyyy-MM-dd"));
@@ -191,7 +213,7 @@ BoundStatement QueryStore::reminderStatement(Database &db, const QDate &today, i
                    ? QStringLiteral("cast(julianday(%1) - julianday(?) as integer)").arg(column)
                    : QStringLiteral("(%1 - cast(? as date))").arg(column);
     };
-    BoundStatement st;
+    RowSource st;
     st.sql = QStringLiteral("select F_name,F_linkman,F_phone,F_address,F_dqcode,F_dqtype, F_dqNum,F_buyDate,"
                             "F_begDate,F_endDate,F_empname,F_FWname, F_suppler,") +
              daysTo(QStringLiteral("f_awokeDate")) +
@@ -210,8 +232,7 @@ BoundStatement QueryStore::reminderStatement(Database &db, const QDate &today, i
     loan << QObject::tr("借用资产应归还") << from << to;
     loan += scope.values();
     st.values = QVariantList{from, from, to} + loan;
-    st.sql += QStringLiteral("order by F_kind, F_num, F_order");
-    return st;
+    return st.orderBy(QStringLiteral("F_kind")).orderBy(QStringLiteral("F_num")).keyedBy({QStringLiteral("F_kind"), QStringLiteral("F_order")});
 }
 
 } // namespace toreval

@@ -2,38 +2,49 @@
 
 namespace toreval::RecordStore {
 
-BoundStatement listStatement(RecordKind kind, const QVariant &mainId, bool includeReturned)
-{
-    switch (kind) {
-    case RecordKind::Accessories:
-        return {QStringLiteral("select * from T_SetREC where F_mainID = ?"), {mainId}};
-    case RecordKind::Pictures:
-        return {pictureStatement(), {mainId}};
-    case RecordKind::Documents:
-        return {QStringLiteral("select * from T_FileREC where F_mainID = ? order by F_ID"), {mainId}};
-    case RecordKind::Changes:
-        return {QStringLiteral("select * from t_BGrec where F_mainID = ?"), {mainId}};
-    case RecordKind::Repairs:
-        return {QStringLiteral("select * from t_AssetXL where F_mainID = ? order by F_ID"), {mainId}};
-    case RecordKind::Loans:
-        return {QStringLiteral("select * from t_AssetJY where F_mainID = ? ") +
-                    (includeReturned ? QString() : QStringLiteral("and F_flag = 0 ")) + QStringLiteral("order by F_ID"),
-                {mainId}};
-    case RecordKind::Memo:
-        break;
-    }
-    return {};
-}
+namespace {
 
-QString pictureStatement()
+QString pictureSelect()
 {
     return QStringLiteral("select F_ID, F_mainID, F_FileName, F_imagePath, F_FileExt, F_SETimage from T_ImageREC "
-                          "where F_mainID = ? order by F_ID");
+                          "where F_mainID = ?");
 }
 
-BoundStatement noAssetStatement()
+} // namespace
+
+RowSource listStatement(RecordKind kind, const QVariant &mainId, bool includeReturned)
 {
-    return {QStringLiteral("select * from t_Assets where F_ID < 0"), {}};
+    QString select;
+    switch (kind) {
+    case RecordKind::Accessories:
+        select = QStringLiteral("select * from T_SetREC where F_mainID = ?");
+        break;
+    case RecordKind::Pictures:
+        select = pictureSelect();
+        break;
+    case RecordKind::Documents:
+        select = QStringLiteral("select * from T_FileREC where F_mainID = ?");
+        break;
+    case RecordKind::Changes:
+        select = QStringLiteral("select * from t_BGrec where F_mainID = ?");
+        break;
+    case RecordKind::Repairs:
+        select = QStringLiteral("select * from t_AssetXL where F_mainID = ?");
+        break;
+    case RecordKind::Loans:
+        select = QStringLiteral("select * from t_AssetJY where F_mainID = ? ") +
+                 (includeReturned ? QString() : QStringLiteral("and F_flag = 0 "));
+        break;
+    case RecordKind::Memo:
+        return {};
+    }
+    // Records come in the order they were entered.
+    return RowSource(select, {mainId}).orderBy(QStringLiteral("F_ID")).keyedBy({QStringLiteral("F_ID")});
+}
+
+RowSource noAssetStatement()
+{
+    return RowSource(QStringLiteral("select * from t_Assets where F_ID < 0")).keyedBy({QStringLiteral("F_ID")});
 }
 
 } // namespace toreval::RecordStore

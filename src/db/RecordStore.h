@@ -20,13 +20,13 @@ inline constexpr int kRecordKindCount = 7;
 namespace RecordStore {
 
 // The records of one kind of the asset whose F_mainID is mainId; loans include the returned
-// ones only when includeReturned is set. Memo has no statement (empty sql).
-BoundStatement listStatement(RecordKind kind, const QVariant &mainId, bool includeReturned = false);
-// Pictures of the asset: F_ID, F_mainID, F_FileName, F_imagePath, F_FileExt, F_SETimage.
-QString pictureStatement(); // one value: F_mainID
+// ones only when includeReturned is set, in the order they were entered. Memo has none
+// (a null source).
+RowSource listStatement(RecordKind kind, const QVariant &mainId, bool includeReturned = false);
+// (Pictures: F_ID, F_mainID, F_FileName, F_imagePath, F_FileExt, F_SETimage.)
 
 // A report with no rows yet the fields of an asset.
-BoundStatement noAssetStatement();
+RowSource noAssetStatement();
 
 } // namespace RecordStore
 

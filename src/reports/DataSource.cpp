@@ -1,5 +1,8 @@
 #include "DataSource.h"
 
+#include "db/DbError.h"
+#include "db/GridReader.h"
+
 #include <QAbstractItemModel>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -99,44 +102,29 @@ SqlQueryDataSource::SqlQueryDataSource(QSqlQuery &query)
 }
 
 // ---------------------------------------------------------------------------------------------
-// SqlPagedDataSource
+// RowSourceDataSource
 
 namespace {
 constexpr int kPagesKept = 4;
 }
 
-SqlPagedDataSource::SqlPagedDataSource(const QSqlDatabase &db, const QString &statement,
-                                       const QVariantList &bindValues, int pageSize)
-    : m_db(db), m_statement(statement.trimmed()), m_bindValues(bindValues), m_pageSize(qMax(1, pageSize))
+RowSourceDataSource::RowSourceDataSource(Database &db, const RowSource &source, int pageSize)
+    : m_db(&db), m_source(source), m_order(GridReader::orderClause(source.pagingOrder())), m_pageSize(qMax(1, pageSize))
 {
-    while (m_statement.endsWith(QLatin1Char(';')))
-        m_statement.chop(1);
-
-    QSqlQuery count(m_db);
-    count.prepare(QStringLiteral("select count(*) from (%1) as paged_source").arg(m_statement));
-    for (const QVariant &v : m_bindValues)
-        count.addBindValue(v);
-    if (!count.exec() || !count.next()) {
-        m_error = count.lastError().text();
-        return;
-    }
-    m_rowCount = count.value(0).toInt();
-
-    QSqlQuery head(m_db);
-    head.prepare(m_statement + QStringLiteral(" limit 0"));
-    for (const QVariant &v : m_bindValues)
-        head.addBindValue(v);
-    if (!head.exec()) {
-        m_error = head.lastError().text();
+    try {
+        GridReader reader(*m_db, m_source);
+        const QSqlRecord record = reader.fields();
+        for (int i = 0; i < record.count(); ++i)
+            m_fields << record.fieldName(i);
+        m_rowCount = int(reader.totals({}).count);
+    } catch (const DbError &e) {
+        m_error = e.text();
+        m_fields.clear();
         m_rowCount = 0;
-        return;
     }
-    const QSqlRecord record = head.record();
-    for (int i = 0; i < record.count(); ++i)
-        m_fields << record.fieldName(i);
 }
 
-const QList<QVariantList> *SqlPagedDataSource::page(int index) const
+const QList<QVariantList> *RowSourceDataSource::page(int index) const
 {
     auto found = m_pages.constFind(index);
     if (found != m_pages.constEnd()) {
@@ -144,28 +132,17 @@ const QList<QVariantList> *SqlPagedDataSource::page(int index) const
         m_pageOrder.append(index);
         return &found.value();
     }
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    query.prepare(m_statement + QStringLiteral(" limit ? offset ?"));
-    for (const QVariant &v : m_bindValues)
-        query.addBindValue(v);
-    query.addBindValue(m_pageSize);
-    query.addBindValue(qint64(index) * m_pageSize);
     QList<QVariantList> rows;
-    if (query.exec()) {
-        const int fields = query.record().count();
-        while (query.next()) {
-            QVariantList row;
-            row.reserve(fields);
-            for (int i = 0; i < fields; ++i)
-                row << query.value(i);
-            rows << row;
-        }
-    }
-    if (query.lastError().isValid()) {
+    try {
+        const QVector<QVector<QVariant>> read =
+            GridReader(*m_db, m_source).page(m_order, qint64(index) * m_pageSize, m_pageSize);
+        rows.reserve(read.size());
+        for (const QVector<QVariant> &r : read)
+            rows << QVariantList(r.cbegin(), r.cend());
+    } catch (const DbError &e) {
         // Not kept: the page is read again when it is asked for again.
         if (m_readError.isEmpty())
-            m_readError = query.lastError().text();
+            m_readError = e.text();
         return &m_noRows;
     }
     while (m_pageOrder.size() >= kPagesKept)
@@ -174,7 +151,7 @@ const QList<QVariantList> *SqlPagedDataSource::page(int index) const
     return &m_pages.insert(index, rows).value();
 }
 
-QVariant SqlPagedDataSource::value(int row, int field) const
+QVariant RowSourceDataSource::value(int row, int field) const
 {
     if (row < 0 || row >= m_rowCount || field < 0 || field >= m_fields.size())
         return QVariant();

@@ -8,12 +8,16 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "db/RowSource.h"
+
 #include <memory>
 
 class QAbstractItemModel;
 class QSqlQuery;
 
 namespace toreval {
+
+class Database;
 
 // A table of rows with named fields. Field names compare case-insensitively, as column names
 // do in SQL. Every source has a current row: the row a template reads where no band walks
@@ -78,13 +82,12 @@ public:
     explicit SqlQueryDataSource(QSqlQuery &query);
 };
 
-// A select statement read page by page with LIMIT/OFFSET, a few pages kept in memory. For
-// large results read from start to end. The statement must not end in its own LIMIT clause.
-class SqlPagedDataSource : public DataSource
+// A store's list read page by page in its own order (ending in its key), a few pages kept in
+// memory. For large results read from start to end. The database must outlive the source.
+class RowSourceDataSource : public DataSource
 {
 public:
-    SqlPagedDataSource(const QSqlDatabase &db, const QString &statement, const QVariantList &bindValues = {},
-                       int pageSize = 1000);
+    RowSourceDataSource(Database &db, const RowSource &source, int pageSize = 1000);
 
     bool isValid() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -98,9 +101,9 @@ public:
 private:
     const QList<QVariantList> *page(int index) const;
 
-    QSqlDatabase m_db;
-    QString m_statement;
-    QVariantList m_bindValues;
+    Database *m_db;
+    RowSource m_source;
+    QString m_order;
     int m_pageSize;
     QStringList m_fields;
     int m_rowCount = 0;

@@ -59,22 +59,21 @@ QStringList RegisterReportSource::listTemplates()
     return names;
 }
 
-QString RegisterReportSource::orderClause(Kind kind)
+QList<SortKey> RegisterReportSource::order(Kind kind)
 {
     switch (kind) {
     case Kind::ByDepartment:
-        return QStringLiteral(" order by F_useDept, F_code, F_ID");
+        return {{QStringLiteral("F_useDept")}, {QStringLiteral("F_code")}, {QStringLiteral("F_ID")}};
     case Kind::ByCategory:
-        return QStringLiteral(" order by F_type, F_code, F_ID");
+        return {{QStringLiteral("F_type")}, {QStringLiteral("F_code")}, {QStringLiteral("F_ID")}};
     default:
-        return QStringLiteral(" order by F_ID");
+        return {{QStringLiteral("F_ID")}};
     }
 }
 
-std::shared_ptr<SqlPagedDataSource> RegisterReportSource::rows(Database &db, const BoundStatement &list,
-                                                               Kind kind)
+std::shared_ptr<RowSourceDataSource> RegisterReportSource::rows(Database &db, const RowSource &list, Kind kind)
 {
-    return std::make_shared<SqlPagedDataSource>(db.handle(), list.sql + orderClause(kind), list.values, 500);
+    return std::make_shared<RowSourceDataSource>(db, list.withOrder(order(kind)), 500);
 }
 
 QStringList RegisterReportSource::sourcesRead(const Report &report)

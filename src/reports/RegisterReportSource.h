@@ -31,13 +31,13 @@ public:
     // The built-in templates that print the register's list (kinds List, ByDepartment, ByCategory).
     static QStringList listTemplates();
 
-    // " order by ..." of a report's rows: the list's order (F_ID) for List, else the group's
-    // column, the asset code and the key (the key orders equal codes, so that no asset is read
-    // twice or left out between two pages).
-    static QString orderClause(Kind kind);
-    // The rows of the register's list statement in the report's order, read page by page. Check
+    // The order of a report's rows: the list's order (F_ID) for List, else the group's column,
+    // the asset code and the key (the key orders equal codes, so that no asset is read twice or
+    // left out between two pages).
+    static QList<SortKey> order(Kind kind);
+    // The rows of the register's list in the report's order, read page by page. Check
     // isValid() on the result.
-    static std::shared_ptr<SqlPagedDataSource> rows(Database &db, const BoundStatement &list, Kind kind);
+    static std::shared_ptr<RowSourceDataSource> rows(Database &db, const RowSource &list, Kind kind);
 
     // The data sources a template reads: those its bands walk and its texts name.
     static QStringList sourcesRead(const Report &report);

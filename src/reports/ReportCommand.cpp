@@ -212,7 +212,7 @@ int runReportCommand(const ConnectionSpec &spec, const ReportCommandOptions &opt
             filter.categoryPath = findCategory(*db, options.category);
         filter.scrapped = options.scrapped ? AssetFilter::Scrapped::Include : AssetFilter::Scrapped::Exclude;
 
-        const std::shared_ptr<SqlPagedDataSource> rows =
+        const std::shared_ptr<RowSourceDataSource> rows =
             RegisterReportSource::rows(*db, AssetStore::listStatement(*db, filter), kind);
         if (!rows->isValid())
             throw Refusal{QStringLiteral("读取资产列表失败：%1").arg(rows->errorString())};

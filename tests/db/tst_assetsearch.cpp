@@ -76,8 +76,7 @@ QList<int> searchIds(Database &db, int field, const QString &text)
     AssetFilter f;
     f.searchColumn = AssetSearchIndex::columns().at(field);
     f.searchText = text;
-    const BoundStatement st = AssetStore::listStatement(db, f);
-    QSqlQuery q = db.exec(st.sql, st.values);
+    QSqlQuery q = openRows(db, AssetStore::listStatement(db, f));
     QList<int> ids;
     while (q.next())
         ids << q.value(QStringLiteral("F_ID")).toInt();
@@ -230,8 +229,7 @@ private slots:
         withScrapped.searchColumn = "F_name";
         withScrapped.searchText = "幕布";
         withScrapped.scrapped = AssetFilter::Scrapped::Include;
-        const BoundStatement st = AssetStore::listStatement(db, withScrapped);
-        QVERIFY(db.exec(st.sql, st.values).next());
+        QVERIFY(openRows(db, AssetStore::listStatement(db, withScrapped)).next());
 
         // Deleting, the batch category change and clearing keep the index right.
         QCOMPARE(store.remove(added.id), AssetStore::WriteOutcome::Done);

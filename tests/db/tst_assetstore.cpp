@@ -46,8 +46,7 @@ void fillFixture(Database &db)
 
 QStringList codesOf(Database &db, const AssetFilter &filter)
 {
-    const BoundStatement st = AssetStore::listStatement(filter);
-    QSqlQuery q = db.exec(st.sql, st.values);
+    QSqlQuery q = openRows(db, AssetStore::listStatement(filter));
     QStringList codes;
     while (q.next())
         codes << q.value(QStringLiteral("F_code")).toString();
@@ -144,7 +143,7 @@ private slots:
         f.searchColumn = "F_name; drop table t_Assets";
         QVERIFY_THROWS_EXCEPTION(DbError, AssetStore::listStatement(f));
         AssetFilter g;
-        g.orderBy = "F_ID desc";
+        g.orderBy = {"F_ID desc"};
         QVERIFY_THROWS_EXCEPTION(DbError, AssetStore::listStatement(g));
     }
 

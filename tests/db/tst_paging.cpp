@@ -19,15 +19,16 @@ namespace {
 constexpr int kRows = 1500;
 constexpr int kPage = 256;
 
-// The rows of the statement read in pages of kPage (as a grid reads a statement with its own
-// order), each given by its key field.
-QStringList pagedKeys(Database &db, const BoundStatement &st, const QString &keyField)
+// The rows of the list read in pages of kPage in its own order (as a grid reads it), each
+// given by its key field.
+QStringList pagedKeys(Database &db, const RowSource &st, const QString &keyField)
 {
     QStringList keys;
-    GridReader reader(db, st.sql, st.values);
+    GridReader reader(db, st);
+    const QString order = GridReader::orderClause(st.pagingOrder());
     QSqlRecord fields;
     for (qint64 offset = 0;; offset += kPage) {
-        const QVector<QVector<QVariant>> rows = reader.page(QString(), offset, kPage, &fields);
+        const QVector<QVector<QVariant>> rows = reader.page(order, offset, kPage, &fields);
         const int key = fields.indexOf(keyField);
         if (key < 0)
             return {QStringLiteral("no field %1").arg(keyField)};
@@ -110,22 +111,21 @@ void TestPaging::pagesNeitherRepeatNorSkipTiedRows()
     QFETCH(QString, key);
     QFETCH(int, rows);
     QVERIFY(m_db);
-    BoundStatement st;
+    RowSource st;
     AssetFilter assets;
     assets.scrapped = AssetFilter::Scrapped::Include;
     switch (list) {
     case 0:
         assets.scrapped = AssetFilter::Scrapped::Only;
-        assets.orderBy = QStringLiteral("F_Code");
+        assets.orderBy = {QStringLiteral("F_Code")};
         st = AssetStore::listStatement(assets);
         break;
     case 1:
-        assets.orderBy = QStringLiteral("F_code,F_type");
+        assets.orderBy = {QStringLiteral("F_code"), QStringLiteral("F_type")};
         st = AssetStore::listStatement(assets);
         break;
     case 7: {
-        const LogStore::Statement log = LogStore::listStatement({QDate(2024, 1, 1), QDate(2024, 12, 31), {}, {}});
-        st = {log.sql, log.values};
+        st = LogStore::listStatement({QDate(2024, 1, 1), QDate(2024, 12, 31), {}, {}});
         break;
     }
     default: {

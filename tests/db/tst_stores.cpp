@@ -179,8 +179,8 @@ void TestStores::logListTakesTypedTextLiterally()
         {{QDate(2024, 3, 2), QDate(2024, 3, 3), {}, {}}, 2}, // both days included
     };
     for (const Case &c : cases) {
-        const LogStore::Statement s = LogStore::listStatement(c.filter);
-        QCOMPARE(t.db().scalar("select count(*) from (" + s.sql.left(s.sql.indexOf("Order By")) + ") as q", s.values)
+        const RowSource s = LogStore::listStatement(c.filter);
+        QCOMPARE(t.db().scalar("select count(*) from (" + s.sql + ") as q", s.values)
                      .toInt(),
                  c.rows);
     }

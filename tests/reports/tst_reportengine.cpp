@@ -3,6 +3,9 @@
 #include "ReportTestData.h"
 
 #include "reports/ReportExpression.h"
+#include "db/Database.h"
+
+#include <QTemporaryDir>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -587,8 +590,35 @@ void TestReportEngine::sqlSources()
         QCOMPARE(full.fieldNames(), (QStringList{"id", "name", "v"}));
         QCOMPARE(full.value(1233, QStringLiteral("NAME")).toString(), QStringLiteral("资产1234"));
 
-        SqlPagedDataSource paged(db, QStringLiteral("select id, name, v from t where id > ? order by id desc;"),
-                                 {100}, 1000);
+        // The same table through the program's own connection, read in pages of 1000.
+        QTemporaryDir dir;
+        QString openError;
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reports-file"));
+            file.setDatabaseName(dir.filePath(QStringLiteral("t.db")));
+            QVERIFY(file.open());
+            QSqlQuery copy(file);
+            QVERIFY(copy.exec(QStringLiteral("create table t(id integer, name text, v real)")));
+            file.transaction();
+            copy.prepare(QStringLiteral("insert into t values (?, ?, ?)"));
+            for (int i = 1; i <= 2500; ++i) {
+                copy.addBindValue(i);
+                copy.addBindValue(QStringLiteral("资产%1").arg(i));
+                copy.addBindValue(i * 0.5);
+                QVERIFY(copy.exec());
+            }
+            file.commit();
+            file.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reports-file"));
+        const std::unique_ptr<Database> program =
+            Database::open(ConnectionSpec::sqlite(dir.filePath(QStringLiteral("t.db"))), &openError);
+        QVERIFY2(program, qPrintable(openError));
+        RowSourceDataSource paged(*program,
+                                  RowSource(QStringLiteral("select id, name, v from t where id > ?"), {100})
+                                      .orderBy(QStringLiteral("id"), true)
+                                      .keyedBy({QStringLiteral("id")}),
+                                  1000);
         QVERIFY2(paged.isValid(), qPrintable(paged.errorString()));
         QCOMPARE(paged.rowCount(), 2400);
         QCOMPARE(paged.fieldNames(), (QStringList{"id", "name", "v"}));
@@ -600,7 +630,7 @@ void TestReportEngine::sqlSources()
         QVERIFY(!paged.value(2400, 0).isValid());
         QCOMPARE(paged.value(5, QStringLiteral("name")).toString(), QStringLiteral("资产2495"));
 
-        SqlPagedDataSource broken(db, QStringLiteral("select nosuch from t"));
+        RowSourceDataSource broken(*program, RowSource(QStringLiteral("select nosuch from t")));
         QVERIFY(!broken.isValid());
         QCOMPARE(broken.rowCount(), 0);
     }

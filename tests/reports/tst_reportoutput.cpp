@@ -2,6 +2,8 @@
 // QR codes and Code 128 bars with zbarimg, workbooks with orcus's zip reader.
 #include "ReportTestData.h"
 
+#include "db/Database.h"
+
 #include <QDir>
 #include <QPrinter>
 #include <QProcess>
@@ -449,19 +451,29 @@ void TestReportOutput::exportsWithoutDataSayWhy()
 // gone; a broken connection does the same): no output comes out with the rows left empty.
 void TestReportOutput::rowsThatCannotBeReadAreNeverOutput()
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unreadable"));
-    db.setDatabaseName(QStringLiteral(":memory:"));
-    QVERIFY(db.open());
-    auto dropConnection = qScopeGuard([&db] {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("unreadable"));
-    });
-    QSqlQuery q(db);
-    QVERIFY(q.exec(QStringLiteral("create table t(F_code text)")));
-    for (int i = 1; i <= 120; ++i)
-        QVERIFY(q.exec(QStringLiteral("insert into t values('行%1')").arg(i)));
-    auto rows = std::make_shared<SqlPagedDataSource>(db, QStringLiteral("select * from t order by F_code"), QVariantList(), 50);
+    QTemporaryDir dbDir;
+    const QString file = dbDir.filePath(QStringLiteral("t.db"));
+    {
+        QSqlDatabase maker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unreadable"));
+        maker.setDatabaseName(file);
+        QVERIFY(maker.open());
+        QSqlQuery fill(maker);
+        QVERIFY(fill.exec(QStringLiteral("create table t(F_code text)")));
+        for (int i = 1; i <= 120; ++i)
+            QVERIFY(fill.exec(QStringLiteral("insert into t values('行%1')").arg(i)));
+        fill.finish();
+        maker.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("unreadable"));
+    QString openError;
+    const std::unique_ptr<Database> db = Database::open(ConnectionSpec::sqlite(file), &openError);
+    QVERIFY2(db, qPrintable(openError));
+    QSqlQuery q(db->handle());
+    auto rows = std::make_shared<RowSourceDataSource>(*db,
+                                                      RowSource(QStringLiteral("select rowid as F_row, F_code from t"))
+                                                          .orderBy(QStringLiteral("F_code"))
+                                                          .keyedBy({QStringLiteral("F_row")}),
+                                                      50);
     QVERIFY(rows->isValid());
     QCOMPARE(rows->rowCount(), 120);
     QVERIFY(q.exec(QStringLiteral("drop table t")));

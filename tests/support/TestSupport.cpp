@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "db/GridReader.h"
+
 #include "db/Schema.h"
 
 #include <QCoreApplication>
@@ -7,6 +9,11 @@
 #include <QRandomGenerator>
 
 namespace toreval::test {
+
+QSqlQuery openRows(Database &db, const RowSource &list)
+{
+    return GridReader(db, list).openStream(GridReader::orderClause(list.pagingOrder()));
+}
 
 QString sourceDir()
 {

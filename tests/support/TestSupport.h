@@ -1,6 +1,9 @@
 #pragma once
 // Shared helpers of the test targets.
 #include "db/Database.h"
+#include "db/RowSource.h"
+
+#include <QSqlQuery>
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +15,9 @@
 #include <thread>
 
 namespace toreval::test {
+
+// The rows of a store's list in its own order, as the grids and reports read it.
+QSqlQuery openRows(Database &db, const RowSource &list);
 
 // Root of the source tree (set by CTest), for fixtures.
 QString sourceDir();

@@ -184,8 +184,8 @@ void TestCommands::advancedSearchListsWhatTheDialogSelects()
     codes.sort();
     QCOMPARE(codes, (QStringList{"K-1", "K-3"}));
     // The list reports print what the advanced search left.
-    QVERIFY(m_main->CurrentAssetFilter().contains(QStringLiteral("F_name like ?")));
-    QVERIFY(!m_main->CurrentAssetFilter().contains(QStringLiteral("电脑")));
+    QVERIFY(m_main->CurrentAssetList().sql.contains(QStringLiteral("F_name like ?")));
+    QVERIFY(!m_main->CurrentAssetList().sql.contains(QStringLiteral("电脑")));
     // Releasing the button restores the ordinary list.
     button->click();
     QVERIFY(!button->isChecked());

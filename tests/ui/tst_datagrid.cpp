@@ -24,7 +24,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QSqlQuery>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace toreval;
 using namespace toreval::test;
@@ -180,7 +183,7 @@ void TestDataGrid::modelPassesTheModelTester()
     DataGrid grid;
     QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.setColumns(assetColumns());
-    QVERIFY(grid.open(db(), "select * from t_Assets where F_delFlag = ?", {0}));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets where F_delFlag = ?", {0})));
     QCOMPARE(grid.rowCount(), 540);
     QVERIFY(grid.setSortText("F_name DESC,"));
     QVERIFY(grid.refresh());
@@ -197,7 +200,7 @@ void TestDataGrid::millionStyleOpenReadsOnlyAFewPages()
     DataGrid grid;
     grid.setColumns(assetColumns());
     grid.resize(900, 500);
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     QCOMPARE(grid.rowCount(), 100000);
     grid.show();
     grid.grab(); // the first paint
@@ -237,13 +240,32 @@ void TestDataGrid::tiedRowsWithoutKeyComeOnceAcrossPages()
         db().exec("analyze t_Assets");
     for (const QString &sort : {QStringLiteral("F_code ASC,"), QStringLiteral("F_memo1 DESC,F_code ASC,")}) {
         DataGrid grid;
-        QVERIFY(grid.open(db(), "select F_code, F_memo1, F_name from t_Assets"));
+        QVERIFY(grid.open(db(), RowSource("select F_code, F_memo1, F_name from t_Assets")));
         QVERIFY(grid.setSortText(sort));
         QStringList names = columnValues(grid, "F_name");
         QCOMPARE(names.size(), 1500);
         names.removeDuplicates();
         QCOMPARE(names.size(), 1500);
     }
+    // A list whose own order ties everywhere comes in the order of its key, read in the
+    // background as the windows read it: every row once, by ascending F_ID.
+    const QList<int> ids = [this] {
+        QList<int> out;
+        QSqlQuery q = db().exec("select F_ID from t_Assets");
+        while (q.next())
+            out << q.value(0).toInt();
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    DataGrid keyed;
+    keyed.model()->setTotalsInBackground(true);
+    QVERIFY(keyed.open(db(), RowSource("select F_ID, F_code, F_name from t_Assets").orderBy("F_code", true).keyedBy({"F_ID"})));
+    QVERIFY(keyed.model()->waitForTotals());
+    QCOMPARE(keyed.rowCount(), 1500);
+    QList<int> read;
+    for (int row = 0; row < keyed.rowCount(); ++row)
+        read << keyed.value(row, "F_ID").toInt();
+    QCOMPARE(read, ids);
 }
 
 // A page that cannot be read shows empty rows; the user is told why, once.
@@ -253,7 +275,7 @@ void TestDataGrid::pageThatCannotBeReadIsShown()
     db().exec(db().dialect().createTempTable("gone") + " as select * from t_Assets");
     DataGrid grid;
     grid.setColumns(assetColumns());
-    QVERIFY(grid.open(db(), "select * from " + db().dialect().tempTableName("gone")));
+    QVERIFY(grid.open(db(), RowSource("select * from " + db().dialect().tempTableName("gone"))));
     QCOMPARE(grid.rowCount(), 600);
     QCOMPARE(grid.value(0, "F_code").toString(), code(1));
     db().exec("drop table " + db().dialect().tempTableName("gone"));
@@ -270,7 +292,7 @@ void TestDataGrid::ownOrderOfTheStatementHoldsAcrossPages()
     fillAssets(db(), 1000);
     DataGrid grid;
     grid.setColumns(assetColumns());
-    QVERIFY(grid.open(db(), "select * from t_Assets where F_delFlag = 0 order by F_code desc ; "));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets where F_delFlag = 0").orderBy("F_code", true)));
     QCOMPARE(grid.rowCount(), 900);
     // Codes of the non-scrapped rows from 1000 down, worked out here.
     QStringList expected;
@@ -286,7 +308,7 @@ void TestDataGrid::footerSumsCoverOnlyTheStatementRows()
     fillAssets(db(), 1000);
     DataGrid grid;
     grid.setColumns(assetColumns());
-    QVERIFY(grid.open(db(), "select * from t_Assets where F_delFlag = ?", {0}));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets where F_delFlag = ?", {0})));
     // Hand sums over n = 1..1000 without the multiples of 10:
     // original value 1.5 * (500500 - 50500) = 675000; amount sum of n % 7.
     int amount = 0;
@@ -302,12 +324,12 @@ void TestDataGrid::footerSumsCoverOnlyTheStatementRows()
     QCOMPARE(db().scalar("select sum(F_OriginValue) from t_Assets where F_delFlag = 0").toDouble(), 675000.0);
     QVERIFY(grid.model()->pagesFetched() == 0); // no row was read for the sums
 
-    QVERIFY(grid.open(db(), "select * from t_Assets where F_delFlag = ?", {7}));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets where F_delFlag = ?", {7})));
     QCOMPARE(grid.rowCount(), 0);
     QCOMPARE(grid.footerText(5), QString("￥0.00"));
 
     // A sum column added to an open grid gets its sum.
-    QVERIFY(grid.open(db(), "select * from t_Assets where F_delFlag = ?", {1}));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets where F_delFlag = ?", {1})));
     GridColumn c = grid.column(1);
     c.fieldName = "F_mainID";
     c.footerType = GridColumn::FooterSum;
@@ -347,7 +369,7 @@ void TestDataGrid::cellTexts()
               {stored.isValid() ? stored : QVariant(QMetaType::fromType<QString>())});
     DataGrid grid;
     grid.setColumns({col(field, "c", 90, GridColumn::AlignAuto, format)});
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     QCOMPARE(grid.rowCount(), 1);
     QCOMPARE(grid.displayText(0, 0), shown);
     QCOMPARE(grid.model()->data(grid.model()->index(0, 0)).toString(), shown);
@@ -365,7 +387,7 @@ void TestDataGrid::titleClickSortsAndCyclesMarkers()
     grid.clickTitle(0);
     QCOMPARE(grid.sortMarker(0), DataGrid::NoMarker);
 
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     QCOMPARE(columnValues(grid, "F_name"), QStringList({"delta", "Alpha", "charlie", "Bravo"}));
     QSignalSpy sorted(&grid, &DataGrid::sortChanged);
     // A real click on the title.
@@ -387,7 +409,7 @@ void TestDataGrid::titleClickSortsAndCyclesMarkers()
     QCOMPARE(grid.currentRow(), 0);
 
     // A new statement drops the order and the markers.
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     QCOMPARE(grid.sortMarker(1), DataGrid::NoMarker);
     QCOMPARE(columnValues(grid, "F_name"), QStringList({"delta", "Alpha", "charlie", "Bravo"}));
 
@@ -403,7 +425,7 @@ void TestDataGrid::memoColumnRules()
         db().exec("insert into t_Assets(F_name,F_memo2) values(?,?)", {QString(name), QString("z") + name});
     DataGrid grid;
     grid.setColumns({col("F_name", "名称"), col("F_Memo2", "备注")});
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     grid.clickTitle(0);
     QCOMPARE(columnValues(grid, "F_name"), QStringList({"a", "b", "c"}));
 
@@ -429,7 +451,7 @@ void TestDataGrid::sortTextAppliesKeysInOrder()
     fillAssets(db(), 30);
     DataGrid grid;
     grid.setColumns(assetColumns());
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     QVERIFY(grid.setSortText("f_amount DESC,f_code ASC,"));
     // Expected: amount n % 7 from 6 down, codes rising within one amount.
     QStringList expected;
@@ -459,7 +481,7 @@ void TestDataGrid::sortTextOnlyTakesFieldsOfTheStatement()
     fillAssets(db(), 5);
     DataGrid grid;
     grid.setColumns(assetColumns());
-    QVERIFY(grid.open(db(), "select F_ID, F_code, F_name from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select F_ID, F_code, F_name from t_Assets")));
     QVERIFY(grid.setSortText("F_code DESC,"));
     QCOMPARE(grid.value(0, "F_code").toString(), code(5));
     // Text that is not a field name never reaches the statement.
@@ -474,7 +496,7 @@ void TestDataGrid::locateRefreshAndSelection()
     fillAssets(db(), 1000);
     DataGrid grid;
     grid.setColumns(assetColumns());
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     QSignalSpy current(&grid, &DataGrid::currentRowChanged);
     QCOMPARE(grid.locate("f_CODE", code(777)), 776);
     QCOMPARE(grid.currentRow(), 776);
@@ -521,7 +543,7 @@ void TestDataGrid::typingSearchesTheCurrentColumn()
     fillAssets(db(), 2000);
     DataGrid grid;
     grid.setColumns(assetColumns());
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     grid.view()->keyboardSearch("a0015");
     QCOMPARE(grid.currentValue("F_code").toString(), code(1500));
     // A '_' typed is matched as itself, not as any character.
@@ -535,7 +557,7 @@ void TestDataGrid::scrappedRowsAreRed()
     fillAssets(db(), 30);
     DataGrid grid;
     grid.setColumns(assetColumns());
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     grid.setHighlightWhenTrue("f_delflag");
     GridModel *m = grid.model();
     const QColor button = grid.palette().color(QPalette::Button);
@@ -584,11 +606,11 @@ void TestDataGrid::openQueryFailureReportsAndCloses()
     db().exec("insert into t_Assets(F_name) values(?)", {QString("a'b")});
     DataGrid grid;
     grid.setColumns(assetColumns());
-    QVERIFY(m_dm->OpenQuery("select * from t_Assets where F_name = ?", {QString("a'b")}, &grid));
+    QVERIFY(m_dm->OpenQuery(RowSource("select * from t_Assets where F_name = ?", {QString("a'b")}), &grid));
     QCOMPARE(grid.rowCount(), 1);
     QVERIFY(m_msg->messages.isEmpty());
 
-    QVERIFY(!m_dm->OpenQuery("select * from no_such_table", {}, &grid));
+    QVERIFY(!m_dm->OpenQuery(RowSource("select * from no_such_table"), &grid));
     QCOMPARE(m_msg->messages.size(), 1);
     // The message, then the engine's reason, which names the table.
     QVERIFY2(m_msg->messages.at(0).text.startsWith(QString("打开操作失败，请检查数据连接... \n")),
@@ -844,7 +866,7 @@ void TestDataGrid::sortDialogSameTitleAndEmptyText()
         db().exec("insert into t_Assets(F_name,F_spec) values(?,?)", {QString(n), QString("s") + n});
     DataGrid grid;
     grid.setColumns({col("F_name", "名称"), col("F_spec", "名称")});
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
 
     TfrmRowArrangeGl dlg;
     dlg.setGrid(&grid);
@@ -874,7 +896,7 @@ void TestDataGrid::printerRendersAllRowsToPdf()
     QList<GridColumn> cols = assetColumns();
     cols << col("F_mainID", "资产折旧|一月", 80, 2, "0.00") << col("F_UseYears", "资产折旧|二月", 80, 2);
     grid.setColumns(cols);
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     grid.setHighlightWhenTrue("F_delFlag");
 
     QTemporaryDir dir;
@@ -912,7 +934,7 @@ void TestDataGrid::printGridHandsSettingsToThePreview()
     fillAssets(db(), 3);
     DataGrid grid;
     grid.setColumns(assetColumns());
-    QVERIFY(grid.open(db(), "select * from t_Assets"));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets")));
     QString title, header, footer;
     int option = -1;
     int pages = 0;
@@ -951,7 +973,7 @@ void TestDataGrid::screenshots()
     cols.insert(5, col("F_UseYears", "资产折旧|二月", 80, 2, QString(), GridColumn::FooterSum));
     grid.setColumns(cols);
     grid.setHighlightWhenTrue("F_delFlag");
-    QVERIFY(grid.open(db(), "select * from t_Assets where F_mainID <= ?", {1000}));
+    QVERIFY(grid.open(db(), RowSource("select * from t_Assets where F_mainID <= ?", {1000})));
     grid.resize(760, 380);
     grid.show();
     grid.clickTitle(1);

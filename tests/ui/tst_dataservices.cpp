@@ -8,6 +8,7 @@
 #include "ui/common/CategoryNode.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"
+#include "ui/common/DataGrid.h"
 #include "ui/common/TdmData.h"
 
 #include <QComboBox>
@@ -24,7 +25,6 @@ using namespace toreval::test;
 
 namespace {
 
-const QString kDeleteFailed = QStringLiteral("删除操作失败，请检查数据连接... ");
 const QString kFailed = QStringLiteral("操作失败，请检查数据连接... ");
 const QString kOpenFailed = QStringLiteral("打开操作失败，请检查数据连接... ");
 const QString kLevelFull = QStringLiteral("当前分类级别已满（最多999个），不能再增加分类！");
@@ -66,16 +66,12 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
-    void statementServicesRunWithBoundValues();
     void failuresShowTheirMessageAndGiveNeutralResults_data();
     void failuresShowTheirMessageAndGiveNeutralResults();
-    void deleteRefusesATableThatIsNotOurs();
-    void queryIntegerOfNullOrNoRowIsZero();
     void hasRight_data();
     void hasRight();
     void writeLogRecordsOperatorTextDateAndTime();
     void writeLogNeverFailsLoudly();
-    void fillComboBoxSkipsBlankNamesAndKeepsOldListOnFailure();
     void loadCategoryTreeBuildsLevelsAndClimbs();
     void loadCategoryTreeWithoutRowsOrConnectionKeepsOnlyTheRoot();
     void getCategoryPath_data();
@@ -190,51 +186,12 @@ int TestDataServices::insertAssets(int count)
     return db().scalar(QStringLiteral("select count(*) from t_Assets")).toInt();
 }
 
-void TestDataServices::statementServicesRunWithBoundValues()
-{
-    const QString name = QStringLiteral("O'Brien 50%_科");
-    QVERIFY(m_data->ExecuteStatement(QStringLiteral("insert into t_code(F_type,F_name) values(?,?)"),
-                                     {QStringLiteral("usedept"), name}));
-    QVERIFY(m_data->ExecuteStatement(QStringLiteral("insert into t_code(F_type,F_name) values('usedept','other')")));
-    QCOMPARE(m_data->QueryText(QStringLiteral("select F_name from t_code where F_name = ?"), {name}), name);
-    // '%' and '_' in a bound pattern, escaped, match only themselves.
-    QCOMPARE(m_data->QueryInteger(QStringLiteral("select count(*) from t_code where F_name like ?") +
-                                      Dialect::likeEscapeClause(),
-                                  {QLatin1Char('%') + Dialect::escapeLike(QStringLiteral("50%_")) + QLatin1Char('%')}),
-             1);
-    QCOMPARE(m_data->QueryInteger(QStringLiteral("select count(*) from t_code where F_type = ?"),
-                                  {QStringLiteral("usedept")}),
-             2);
-
-    QSqlQuery q;
-    QVERIFY(m_data->OpenQuery(QStringLiteral("select F_ID, F_name from t_code where F_name = ?"), {name}, q));
-    QVERIFY(q.isActive());
-    QVERIFY(q.next());
-    const int id = q.value(0).toInt();
-    QCOMPARE(q.value(1).toString(), name);
-    QVERIFY(!q.next());
-
-    // Table names are matched without regard to letter case.
-    QVERIFY(m_data->DeleteByID(QStringLiteral("T_CODE"), id));
-    QCOMPARE(m_data->QueryInteger(QStringLiteral("select count(*) from t_code")), 1);
-    QCOMPARE(m_data->QueryText(QStringLiteral("select F_name from t_code where F_ID = ?"), {id}), QString());
-    QVERIFY(m_msg->messages.isEmpty());
-}
-
 void TestDataServices::failuresShowTheirMessageAndGiveNeutralResults_data()
 {
     QTest::addColumn<QString>("service");
     QTest::addColumn<bool>("closeConnection");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("delete, connection closed") << "DeleteByID" << true << kDeleteFailed;
-    QTest::newRow("execute, unknown table") << "ExecuteStatement" << false << kFailed;
-    QTest::newRow("execute, text too long") << "ExecuteStatement-long" << false << kFailed;
-    QTest::newRow("execute, connection closed") << "ExecuteStatement" << true << kFailed;
-    QTest::newRow("query text, unknown column") << "QueryText" << false << kFailed;
-    QTest::newRow("query text, connection closed") << "QueryText" << true << kFailed;
-    QTest::newRow("query integer, unknown column") << "QueryInteger" << false << kFailed;
-    QTest::newRow("query integer, connection closed") << "QueryInteger" << true << kFailed;
     QTest::newRow("open query, unknown table") << "OpenQuery" << false << kOpenFailed;
     QTest::newRow("open query, connection closed") << "OpenQuery" << true << kOpenFailed;
     QTest::newRow("next code, connection closed") << "NextCategoryCode" << true << kFailed;
@@ -251,29 +208,16 @@ void TestDataServices::failuresShowTheirMessageAndGiveNeutralResults()
     if (closeConnection)
         db().close();
 
-    if (service == QLatin1String("DeleteByID")) {
-        QCOMPARE(m_data->DeleteByID(QStringLiteral("t_code"), id), false);
-    } else if (service == QLatin1String("ExecuteStatement")) {
-        QCOMPARE(m_data->ExecuteStatement(QStringLiteral("update t_nothing set F_name = ?"), {QStringLiteral("x")}),
-                 false);
-    } else if (service == QLatin1String("ExecuteStatement-long")) {
-        // F_name holds at most 50 characters: too long is an error, not a cut.
-        QCOMPARE(m_data->ExecuteStatement(QStringLiteral("update t_code set F_name = ?"), {QString(51, QChar('x'))}),
-                 false);
-        QCOMPARE(db().scalar(QStringLiteral("select F_name from t_code")).toString(), QStringLiteral("台"));
-    } else if (service == QLatin1String("QueryText")) {
-        QCOMPARE(m_data->QueryText(QStringLiteral("select F_nothing from t_code")), QString());
-    } else if (service == QLatin1String("QueryInteger")) {
-        QCOMPARE(m_data->QueryInteger(QStringLiteral("select F_nothing from t_code")), 0);
-    } else if (service == QLatin1String("OpenQuery")) {
-        QSqlQuery q;
-        QVERIFY(m_data->OpenQuery(QStringLiteral("select F_ID from t_code"), {}, q) == !closeConnection);
+    if (service == QLatin1String("OpenQuery")) {
+        DataGrid grid;
+        QVERIFY(m_data->OpenQuery(RowSource(QStringLiteral("select F_ID from t_code")), &grid) == !closeConnection);
         if (!closeConnection) {
             m_msg->clear();
-            QVERIFY(q.isActive());
-            QCOMPARE(m_data->OpenQuery(QStringLiteral("select * from t_nothing where F_ID = ?"), {1}, q), false);
+            QVERIFY(grid.isOpen());
+            QCOMPARE(m_data->OpenQuery(RowSource(QStringLiteral("select * from t_nothing where F_ID = ?"), {1}), &grid),
+                     false);
         }
-        QVERIFY(!q.isActive());
+        QVERIFY(!grid.isOpen());
     } else if (service == QLatin1String("NextCategoryCode")) {
         QCOMPARE(m_data->NextCategoryCode(QStringLiteral("001"), QStringLiteral("type"), 1), QString());
     } else {
@@ -283,29 +227,6 @@ void TestDataServices::failuresShowTheirMessageAndGiveNeutralResults()
     // The engine's reason follows the message.
     QVERIFY2(m_msg->messages[0].text.section(QLatin1Char('\n'), 1).trimmed().size() > 0,
              qPrintable(m_msg->messages[0].text));
-}
-
-void TestDataServices::deleteRefusesATableThatIsNotOurs()
-{
-    db().exec(QStringLiteral("insert into t_code(F_type,F_name) values('unit','台')"));
-    const int id = db().scalar(QStringLiteral("select max(F_ID) from t_code")).toInt();
-    for (const QString &table : {QStringLiteral("t_code where 1=1; delete from t_code"), QStringLiteral("t_nothing"),
-                                 QStringLiteral("t_code --"), QString()}) {
-        m_msg->clear();
-        QCOMPARE(m_data->DeleteByID(table, id), false);
-        QCOMPARE(messages(), (QList<QPair<QString, int>>{{kDeleteFailed, MsgError}}));
-    }
-    QCOMPARE(db().scalar(QStringLiteral("select count(*) from t_code")).toInt(), 1);
-}
-
-void TestDataServices::queryIntegerOfNullOrNoRowIsZero()
-{
-    QCOMPARE(m_data->QueryInteger(QStringLiteral("select max(F_ID) from t_code")), 0);
-    QCOMPARE(m_data->QueryInteger(QStringLiteral("select F_ID from t_code where F_ID = ?"), {12345}), 0);
-    db().exec(QStringLiteral("insert into OperLimit(F_OperName,F_lmtName) values('zhang', null)"));
-    LoginState::instance().CurrentOperator = QStringLiteral("zhang");
-    QVERIFY(!m_data->HasRight(QStringLiteral("201")));
-    QVERIFY(m_msg->messages.isEmpty());
 }
 
 void TestDataServices::hasRight_data()
@@ -386,36 +307,6 @@ void TestDataServices::writeLogNeverFailsLoudly()
     db().close();
     m_data->WriteLog(QStringLiteral("新增资产"));
     QVERIFY(m_msg->messages.isEmpty());
-}
-
-void TestDataServices::fillComboBoxSkipsBlankNamesAndKeepsOldListOnFailure()
-{
-    const QString ins = QStringLiteral("insert into t_code(F_type,F_name) values(?,?)");
-    for (const QVariant &name : QVariantList{QStringLiteral("设备科"), QStringLiteral("  "), QString(""),
-                                             QVariant(QMetaType(QMetaType::QString)), QStringLiteral(" 财务科 "),
-                                             QStringLiteral("O'Neil部"), QStringLiteral("设备科")})
-        db().exec(ins, {QStringLiteral("usedept"), name});
-    db().exec(ins, {QStringLiteral("unit"), QStringLiteral("台")});
-
-    QComboBox combo;
-    combo.addItems({QStringLiteral("旧1"), QStringLiteral("旧2")});
-    int changes = 0;
-    connect(&combo, &QComboBox::currentIndexChanged, this, [&changes] { ++changes; });
-    m_data->FillComboBox(QStringLiteral("select F_name from t_code where F_type = ? order by F_ID"), &combo,
-                         {QStringLiteral("usedept")});
-    QStringList items;
-    for (int i = 0; i < combo.count(); ++i)
-        items << combo.itemText(i);
-    // Row order, untrimmed, duplicates kept.
-    QCOMPARE(items, (QStringList{QStringLiteral("设备科"), QStringLiteral(" 财务科 "), QStringLiteral("O'Neil部"),
-                                 QStringLiteral("设备科")}));
-    QCOMPARE(changes, 0);
-    QVERIFY(m_msg->messages.isEmpty());
-
-    m_data->FillComboBox(QStringLiteral("select F_name from t_nothing"), &combo);
-    QCOMPARE(combo.count(), 4);
-    QCOMPARE(combo.itemText(2), QStringLiteral("O'Neil部"));
-    QCOMPARE(messages(), (QList<QPair<QString, int>>{{kFailed, MsgError}}));
 }
 
 void TestDataServices::loadCategoryTreeBuildsLevelsAndClimbs()

@@ -40,9 +40,8 @@ private:
     QStringList codes(const AssetFilter &filter)
     {
         AssetFilter f = filter;
-        f.orderBy = QStringLiteral("F_code");
-        const BoundStatement st = AssetStore::listStatement(f);
-        QSqlQuery q = m_env->db().exec(st.sql, st.values);
+        f.orderBy = {QStringLiteral("F_code")};
+        QSqlQuery q = openRows(m_env->db(), AssetStore::listStatement(f));
         QStringList out;
         while (q.next())
             out << q.value("F_code").toString();
@@ -100,7 +99,7 @@ void TestDlgAssetCx::untouchedDialog()
     TDlgAssetCx dlg;
     QVERIFY(dlg.findChild<QRadioButton *>()->parent()->objectName() == QLatin1String("RadioGroup1"));
     const AssetFilter f = dlg.filter();
-    const BoundStatement st = AssetStore::listStatement(f);
+    const RowSource st = AssetStore::listStatement(f);
     QCOMPARE(st.sql, sql);
     QCOMPARE(st.values, values);
     QCOMPARE(this->codes(f), codes);
@@ -112,7 +111,7 @@ void TestDlgAssetCx::allAssetsWithScrapped()
     for (QRadioButton *b : dlg.findChildren<QRadioButton *>())
         if (b->text() == QStringLiteral("全    部"))
             b->setChecked(true);
-    const BoundStatement st = AssetStore::listStatement(dlg.filter());
+    const RowSource st = AssetStore::listStatement(dlg.filter());
     QCOMPARE(st.sql, QStringLiteral("select * from t_Assets where (1=1) "));
     QCOMPARE(codes(dlg.filter()), (QStringList{"A-1", "A-2", "B-1", "XA-1"}));
     for (QRadioButton *b : dlg.findChildren<QRadioButton *>())

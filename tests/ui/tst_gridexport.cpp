@@ -116,7 +116,8 @@ void TestGridExport::exportAsksWhereAndWritesNumbers()
                      GridColumn(QStringLiteral("F_UseYears"), QStringLiteral("使用年限")),
                      GridColumn(QStringLiteral("F_Rate"), QStringLiteral("残值率")), origin});
     QVERIFY(m_env->dm->OpenQuery(
-        QStringLiteral("select F_code, F_name, F_UseYears, F_Rate, F_OriginValue from t_Assets order by F_mainID"), {},
+        RowSource(QStringLiteral("select F_code, F_name, F_UseYears, F_Rate, F_OriginValue, F_mainID from t_Assets"))
+            .orderBy(QStringLiteral("F_mainID")),
         &grid));
     QCOMPARE(grid.rowCount(), 2);
 

@@ -54,7 +54,7 @@ private slots:
         m.setColumns({GridColumn(QStringLiteral("F_ID"), QStringLiteral("序号")), sumColumn()});
         m.setTotalsInBackground(true);
         QSignalSpy arrived(&m, &GridModel::totalsChanged);
-        QVERIFY(m.open(t.db(), numbers(1000), {}));
+        QVERIFY(m.open(t.db(), RowSource(numbers(1000))));
         QCOMPARE(m.rowCount(), GridModel::kPageSize);
         QCOMPARE(m.value(0, QStringLiteral("F_ID")).toInt(), 1);
         QVERIFY(m.waitForTotals());
@@ -70,13 +70,13 @@ private slots:
         QCOMPARE(m.pagesFetched(), 2); // a jump is read at once (pages 2 and 1 ahead of it)
 
         // A result that fits in the first page is counted and summed at once.
-        QVERIFY(m.open(t.db(), numbers(10), {}));
+        QVERIFY(m.open(t.db(), RowSource(numbers(10))));
         QVERIFY(!m.totalsPending());
         QCOMPARE(m.rowCount(), 10);
         QCOMPARE(m.footerSum(1).toDouble(), 110.0);
 
         // A refresh counts again.
-        QVERIFY(m.open(t.db(), numbers(300), {}));
+        QVERIFY(m.open(t.db(), RowSource(numbers(300))));
         QVERIFY(m.refresh());
         QVERIFY(m.waitForTotals());
         QCOMPARE(m.rowCount(), 300);
@@ -93,8 +93,8 @@ private slots:
         // A slow count (millions of rows) is overtaken by the next statement's quick one,
         // and a quick count arriving after the next statement has opened is dropped.
         for (int slowFirst = 0; slowFirst < 2; ++slowFirst) {
-            QVERIFY(m.open(t.db(), numbers(slowFirst ? 3000000 : 700), {}));
-            QVERIFY(m.open(t.db(), numbers(500), {}));
+            QVERIFY(m.open(t.db(), RowSource(numbers(slowFirst ? 3000000 : 700))));
+            QVERIFY(m.open(t.db(), RowSource(numbers(500))));
             QVERIFY(m.waitForTotals());
             QCOMPARE(m.rowCount(), 500);
             QTest::qWait(slowFirst ? 2500 : 300); // the older count, if it still came, must change nothing
@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(m.footerSum(0).toDouble(), 500.0 * 501.0);
         }
         // Closing drops a count under way.
-        QVERIFY(m.open(t.db(), numbers(900), {}));
+        QVERIFY(m.open(t.db(), RowSource(numbers(900))));
         m.close();
         QTest::qWait(300);
         QCOMPARE(m.rowCount(), 0);
@@ -120,7 +120,7 @@ private slots:
         GridModel &m = *grid.model();
         m.setTotalsInBackground(true);
         QAbstractItemModelTester tester(&m);
-        QVERIFY(grid.open(t.db(), numbers(100000), {}));
+        QVERIFY(grid.open(t.db(), RowSource(numbers(100000))));
         QVERIFY(m.waitForTotals());
         QCOMPARE(m.rowCount(), 100000);
         QTRY_VERIFY(m.rowReady(GridModel::kPageSize)); // the page after the first, read ahead
@@ -168,12 +168,12 @@ private slots:
         // the pages keep the statement's order and read only their own rows.
         const QString slow = QStringLiteral("with recursive n(k) as (select 1 union all select k + 1 from n where "
                                             "k < 50000000) select k as F_no, k * 2 as F_amount from n");
-        QVERIFY(m.open(t.db(), slow, {}));
+        QVERIFY(m.open(t.db(), RowSource(slow)));
         QVERIFY(m.totalsPending());
         QTest::qWait(300); // the count is under way
         QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         if (t.db().engine() == Engine::SQLite) {
-            QVERIFY(m.open(t.db(), numbers(500), {}));
+            QVERIFY(m.open(t.db(), RowSource(numbers(500))));
             QVERIFY(m.waitForTotals());
             QCOMPARE(m.rowCount(), 500);
             return;
@@ -186,7 +186,7 @@ private slots:
                 .toInt();
         };
         QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 5000);
-        QVERIFY(m.open(t.db(), numbers(500), {}));
+        QVERIFY(m.open(t.db(), RowSource(numbers(500))));
         QVERIFY(m.waitForTotals());
         QCOMPARE(m.rowCount(), 500);
         QCOMPARE(m.footerSum(0).toDouble(), 500.0 * 501.0);
@@ -204,7 +204,9 @@ private slots:
             QAbstractItemModelTester tester(&m);
             m.setColumns({GridColumn(QStringLiteral("F_ID"), QStringLiteral("序号")), sumColumn()});
             m.setTotalsInBackground(true);
-            QVERIFY(m.open(t.db(), numbers(rows) + QStringLiteral(" where F_ID <= %1 order by F_ID desc").arg(rows), {}));
+            QVERIFY(m.open(t.db(), RowSource(numbers(rows) + QStringLiteral(" where F_ID <= %1").arg(rows))
+                                      .orderBy(QStringLiteral("F_ID"), true)
+                                      .keyedBy({QStringLiteral("F_ID")})));
             QCOMPARE(m.fieldNames().size(), 2);
             QCOMPARE(m.fieldIndex(QStringLiteral("f_amount")), 1);
             QVERIFY(m.waitForTotals());
@@ -229,7 +231,7 @@ private slots:
         QAbstractItemModelTester tester(&m);
         m.setColumns({GridColumn(QStringLiteral("F_ID"), QStringLiteral("序号")), sumColumn()});
         m.setTotalsInBackground(true);
-        QVERIFY(m.open(t.db(), numbers(2000), {}));
+        QVERIFY(m.open(t.db(), RowSource(numbers(2000))));
         QVERIFY(m.waitForTotals());
         QVERIFY(!m.rowReady(1500));
         m.requestRow(1500); // in the statement's order: 1501 there
@@ -248,7 +250,7 @@ private slots:
         QVERIFY2(t.ok(), qPrintable(t.error()));
         GridModel m;
         m.setColumns({sumColumn()});
-        QVERIFY(m.open(t.db(), numbers(12000), {}));
+        QVERIFY(m.open(t.db(), RowSource(numbers(12000))));
         QVERIFY(m.setSort({{QStringLiteral("F_amount"), true}}));
         const int pagesBefore = m.pagesFetched();
         qint64 n = 0, previous = -1;

@@ -167,8 +167,7 @@ QStringList TestLifeRecords::ids(DataGrid *g) const
 
 QStringList TestLifeRecords::listed(const LifeRecordFilter &f)
 {
-    const BoundStatement st = LifeRecordStore::listStatement(f);
-    QSqlQuery q = m_env->db().exec(st.sql, st.values);
+    QSqlQuery q = openRows(m_env->db(), LifeRecordStore::listStatement(f));
     QStringList out;
     while (q.next())
         out << q.value("F_ID").toString();

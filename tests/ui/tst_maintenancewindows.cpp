@@ -391,7 +391,7 @@ void TestMaintenanceWindows::restoreAfterAListWasShown()
     GridModel list;
     list.setTotalsInBackground(true);
     QString error;
-    QVERIFY2(list.open(db(), "select F_ID, F_code from t_Assets", {}, &error), qPrintable(error));
+    QVERIFY2(list.open(db(), RowSource("select F_ID, F_code from t_Assets"), &error), qPrintable(error));
     QVERIFY(list.waitForTotals());
     QCOMPARE(list.rowCount(), 701);
     QTRY_VERIFY(list.cachedPages() >= 2); // the second page, read on the list's own connection

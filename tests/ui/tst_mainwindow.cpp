@@ -189,11 +189,11 @@ void TestMainWindow::searchFieldsFilterLiterally()
     // The list statement binds the typed value: it is among the values, never in the text.
     if (field != 0 && !value.isEmpty()) {
         bool bound = false;
-        for (const QVariant &v : m_main->CurrentAssetFilterValues())
+        for (const QVariant &v : m_main->CurrentAssetList().values)
             bound = bound || v.toString().contains(value);
         QVERIFY(bound);
-        QVERIFY(!m_main->CurrentAssetFilter().contains(QStringLiteral("'%") + value));
-        QVERIFY(!m_main->CurrentAssetFilter().contains(QStringLiteral("'") + value));
+        QVERIFY(!m_main->CurrentAssetList().sql.contains(QStringLiteral("'%") + value));
+        QVERIFY(!m_main->CurrentAssetList().sql.contains(QStringLiteral("'") + value));
     }
 }
 

@@ -106,7 +106,7 @@ void TestReconnect::servicesAndListsAnswerAfterTheBreak()
     m_env->addAsset("ZC-1", "电脑");
     m_env->makeMain();
     cut();
-    QCOMPARE(m_env->dm->QueryInteger("select count(*) from Limits"), 40);
+    QCOMPARE(m_env->dm->database()->scalar("select count(*) from Limits").toInt(), 40);
     cut();
     // Another workstation's asset, written meanwhile.
     m_other->exec("insert into t_Assets(F_code, F_name, F_type, F_useDept, F_delFlag) values('ZC-2', '打印机', ?, "

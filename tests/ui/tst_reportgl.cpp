@@ -510,7 +510,7 @@ void TestReportGl::mainReportCommands()
     QCOMPARE(seen.texts.filter(QRegularExpression("^mem_F_WXdate=")).size(), repairs);
 
     // 303 with an empty list does nothing.
-    main->OpenAssetStatement("select * from t_Assets where F_ID < 0", {});
+    main->OpenAssetList(RowSource("select * from t_Assets where F_ID < 0"));
     QCOMPARE(grid->rowCount(), 0);
     QCOMPARE(watchModal([&] { main->runCommand(303); }).windows, 0);
     QCOMPARE(watchModal([&] { main->runCommand(308); }).windows, 0);

@@ -148,7 +148,7 @@ void TestZDYset::threeDecimalsShowInTheGridAfterTheNextOpening()
         GridColumn value("F_OriginValue", "原值");
         value.displayFormat = s.AmountFormat;
         grid.setColumns({qty, price, value});
-        [&] { QVERIFY(grid.open(db(), "select F_ID, F_amount, F_price, F_OriginValue from t_Assets")); }();
+        [&] { QVERIFY(grid.open(db(), RowSource("select F_ID, F_amount, F_price, F_OriginValue from t_Assets"))); }();
         return QStringList{grid.displayText(0, 0), grid.displayText(0, 1), grid.displayText(0, 2)};
     };
     // Two decimals everywhere at first.

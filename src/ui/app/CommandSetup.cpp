@@ -123,14 +123,8 @@ void InstallCommandHandlers()
     TFrmMain::setCommandHandler(406, [](TFrmMain *w) { TfrmAssetPJdetailTJ::Execute(w); });
     TFrmMain::setCommandHandler(407, [](TFrmMain *w) { TfrmAssetWDdetailTJ::Execute(w); });
     TFrmMain::setCommandHandler(TFrmMain::kReminderHook, [](TFrmMain *w) { TfrmAwokeGl::ShowAtStart(w); });
-    // 高级查找: the dialog's filter becomes the list statement (typed criteria, bound values).
-    TFrmMain::setAdvancedSearch([](QWidget *w) -> QPair<QString, QVariantList> {
-        const std::optional<AssetFilter> filter = TDlgAssetCx::Execute(w);
-        if (!filter)
-            return {};
-        const BoundStatement st = AssetStore::listStatement(*filter);
-        return {st.sql, st.values};
-    });
+    // 高级查找: the dialog's typed filter becomes the asset list.
+    TFrmMain::setAdvancedSearch([](QWidget *w) { return TDlgAssetCx::Execute(w); });
     // 报表设计 and the six reports of the asset list; the windows' print and design buttons
     TFrmMain::setCommandHandler(302, [](TFrmMain *w) { TFrmReportGl::Execute(w); });
     TFrmMain::setCommandHandler(303, [](TFrmMain *w) { RunMainReport(w, MainReport::Labels); });

@@ -385,10 +385,10 @@ void DataGrid::setColumnDisplayFormat(const QString &fieldName, const QString &f
 
 // ---------------------------------------------------------------- rows
 
-bool DataGrid::open(Database &db, const QString &sql, const QVariantList &values, QString *error)
+bool DataGrid::open(Database &db, const RowSource &source, QString *error)
 {
     m_header->clearMarkers();
-    const bool ok = m_model->open(db, sql, values, error);
+    const bool ok = m_model->open(db, source, error);
     m_view->verticalScrollBar()->setValue(0);
     if (ok && rowCount() > 0)
         setCurrentRow(0);
@@ -437,14 +437,9 @@ bool DataGrid::refresh(QString *error)
     return true;
 }
 
-QString DataGrid::statement() const
+RowSource DataGrid::source() const
 {
-    return m_model->statement();
-}
-
-QVariantList DataGrid::statementValues() const
-{
-    return m_model->statementValues();
+    return m_model->source();
 }
 
 Database *DataGrid::database() const

@@ -10,6 +10,7 @@
 // Column positions in this interface are display positions: the order the
 // user sees, hidden columns counted at their places.
 #include "GridColumn.h"
+#include "db/RowSource.h"
 
 #include <QFrame>
 #include <QSqlRecord>
@@ -67,16 +68,15 @@ public:
     void setColumnDisplayFormat(const QString &fieldName, const QString &format);
 
     // ---- rows
-    // Opens a statement (typed values bound, never in the text). Drops any
-    // sort order and moves to the first row. False (and closed) on failure.
-    bool open(Database &db, const QString &sql, const QVariantList &values = {}, QString *error = nullptr);
+    // Opens a list of a store. Drops any sort order and moves to the first row. False (and
+    // closed) on failure.
+    bool open(Database &db, const RowSource &source, QString *error = nullptr);
     void close();
     bool isOpen() const;
-    // Reads the statement again, keeping the sort order and, when it can be
+    // Reads the list again, keeping the sort order and, when it can be
     // found again (by the key field), the current row.
     bool refresh(QString *error = nullptr);
-    QString statement() const;
-    QVariantList statementValues() const;
+    RowSource source() const;
     Database *database() const;
     int rowCount() const;
     QStringList fieldNames() const;

@@ -23,73 +23,6 @@ namespace toreval {
 
 namespace {
 
-bool isIdentChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-// The statement without a trailing ';', and the position of its own top-level
-// ORDER BY when that is its last clause (-1 otherwise). *ordered tells whether
-// the statement orders its rows at the top level at all.
-QString cleanStatement(const QString &sql, int *orderPos, bool *ordered)
-{
-    QString s = sql.trimmed();
-    while (s.endsWith(QLatin1Char(';')))
-        s = s.left(s.size() - 1).trimmed();
-    int depth = 0;
-    int lastOrder = -1;
-    bool blocked = false;
-    const int n = s.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = s.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            for (++i; i < n; ++i) {
-                if (s.at(i) == c) {
-                    if (i + 1 < n && s.at(i + 1) == c)
-                        ++i; // doubled quote inside the literal
-                    else
-                        break;
-                }
-            }
-        } else if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && s.at(i) != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
-            const int end = s.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (depth == 0 && isIdentChar(c) && (i == 0 || !isIdentChar(s.at(i - 1)))) {
-            int j = i;
-            while (j < n && isIdentChar(s.at(j)))
-                ++j;
-            const QString word = s.mid(i, j - i).toLower();
-            if (word == QLatin1String("order")) {
-                int k = j;
-                while (k < n && s.at(k).isSpace())
-                    ++k;
-                int e = k;
-                while (e < n && isIdentChar(s.at(e)))
-                    ++e;
-                if (s.mid(k, e - k).compare(QLatin1String("by"), Qt::CaseInsensitive) == 0) {
-                    lastOrder = i;
-                    blocked = false;
-                }
-            } else if (lastOrder >= 0 &&
-                       (word == QLatin1String("limit") || word == QLatin1String("offset") ||
-                        word == QLatin1String("fetch") || word == QLatin1String("for"))) {
-                blocked = true;
-            }
-            i = j - 1;
-        }
-    }
-    *ordered = lastOrder >= 0;
-    *orderPos = (lastOrder >= 0 && !blocked) ? lastOrder : -1;
-    return s;
-}
-
 // The threads that count off the GUI thread. Not the application's global pool: painting
 // hands parts of its work to that pool and waits for them, so a count running there would
 // hold up every paint until it ends.
@@ -158,7 +91,7 @@ void GridModel::fetchAhead(int index) const
     // finds it in hand instead of waiting for the server.
     QMetaObject::invokeMethod(
         m_fetchContext,
-        [self, db = m_fetchDb, spec = m_db->spec(), sql = baseStatement(), values = m_values, order = orderClause(),
+        [self, db = m_fetchDb, spec = m_db->spec(), source = m_source, order = orderClause(),
          index, generation]() {
             QVector<QVector<QVariant>> rows;
             bool ok = false;
@@ -170,7 +103,7 @@ void GridModel::fetchAhead(int index) const
                         GridReader::prepareInteractive(**db);
                 }
                 if (*db) {
-                    rows = GridReader(**db, sql, values).page(order, qint64(index) * kPageSize, kPageSize);
+                    rows = GridReader(**db, source).page(order, qint64(index) * kPageSize, kPageSize);
                     ok = true;
                 }
             } catch (const DbError &) {
@@ -262,10 +195,7 @@ void GridModel::resetState()
 {
     cancelTotals();
     m_db = nullptr;
-    m_sql.clear();
-    m_unordered.clear();
-    m_ownOrder = false;
-    m_values.clear();
+    m_source = RowSource();
     m_record = QSqlRecord();
     m_fieldIndex.clear();
     m_ambiguous.clear();
@@ -278,21 +208,18 @@ void GridModel::resetState()
     m_fetchError.clear();
 }
 
-bool GridModel::open(Database &db, const QString &sql, const QVariantList &values, QString *error)
+bool GridModel::open(Database &db, const RowSource &source, QString *error)
 {
     beginResetModel();
     resetState();
-    int orderPos = -1;
-    m_sql = cleanStatement(sql, &orderPos, &m_ownOrder);
-    m_unordered = orderPos >= 0 ? m_sql.left(orderPos).trimmed() : m_sql;
-    m_values = values;
+    m_source = source;
     m_db = &db;
     try {
-        if (m_totalsInBackground && m_ownOrder) {
-            // A statement with its own order needs no field of it for its first page, and that
-            // page tells its fields: one statement for the grid to paint.
+        if (m_totalsInBackground && !m_source.key.isEmpty()) {
+            // A list that names its key needs no field of it for the order of its first page,
+            // and that page tells its fields: one statement for the grid to paint.
             QSqlRecord fields;
-            QVector<QVector<QVariant>> rows = GridReader(*m_db, m_sql, m_values).page(QString(), 0, kPageSize, &fields);
+            QVector<QVector<QVariant>> rows = rowReader().page(orderClause(), 0, kPageSize, &fields);
             applyFields(fields);
             mapColumns();
             startTotals(&rows);
@@ -358,7 +285,7 @@ bool GridModel::refresh(QString *error)
 void GridModel::readFields()
 {
     // The statement's fields, without reading a row.
-    applyFields(GridReader(*m_db, m_sql, m_values).fields());
+    applyFields(GridReader(*m_db, m_source).fields());
 }
 
 void GridModel::applyFields(const QSqlRecord &fields)
@@ -393,7 +320,7 @@ void GridModel::countRowsAndSums()
     QStringList fields;
     QList<int> fieldIdx;
     sumFields(&fields, &fieldIdx);
-    const GridReader::Totals t = GridReader(*m_db, m_unordered, m_values).totals(fields);
+    const GridReader::Totals t = GridReader(*m_db, m_source).totals(fields);
     setRowCountFrom(t.count);
     for (auto it = t.sums.cbegin(); it != t.sums.cend(); ++it)
         m_sums.insert(it.key(), it.value());
@@ -415,7 +342,7 @@ void GridModel::startTotals(QVector<QVector<QVariant>> *firstRows)
     // A result that fits in the first page is summed from its rows.
     if (m_rowCount < kPageSize && sumsFromRows(first.rows, fieldIdx, fields))
         return;
-    auto task = std::make_shared<GridTotalsTask>(m_db->spec(), m_unordered, m_values, fields);
+    auto task = std::make_shared<GridTotalsTask>(m_db->spec(), m_source, fields);
     m_task = task;
     m_totalsPending = true;
     const quint64 generation = ++m_generation;
@@ -507,7 +434,7 @@ void GridModel::totalsArrived(quint64 generation, bool ok, qint64 count, const Q
             QStringList fields;
             QList<int> fieldIdx;
             sumFields(&fields, &fieldIdx);
-            const GridReader::Totals t = GridReader(*m_db, m_unordered, m_values).totals(fields);
+            const GridReader::Totals t = GridReader(*m_db, m_source).totals(fields);
             n = t.count;
             s = t.sums;
         } catch (const DbError &e) {
@@ -574,52 +501,42 @@ void GridModel::computeSums()
     sumFields(&fields, &fieldIdx);
     if (fields.isEmpty())
         return;
-    const GridReader::Totals t = GridReader(*m_db, m_unordered, m_values).sums(fields);
+    const GridReader::Totals t = GridReader(*m_db, m_source).sums(fields);
     for (auto it = t.sums.cbegin(); it != t.sums.cend(); ++it)
         m_sums.insert(it.key(), it.value());
 }
 
 
-QString GridModel::baseStatement() const
-{
-    return m_sort.isEmpty() ? m_sql : m_unordered;
-}
-
 QString GridModel::orderClause() const
 {
-    QList<GridReader::OrderKey> keys;
-    bool hasId = false;
+    return GridReader::orderClause(orderKeys());
+}
+
+QList<SortKey> GridModel::orderKeys() const
+{
+    // The sort, else the list's own order, ending in the list's key (F_ID for a list that names
+    // none), so that pages read apart neither repeat nor skip a row. A list without either (a
+    // joined or grouped result) ends a sort in every other field; unsorted it comes as it comes.
+    QList<SortKey> sort;
     for (const SortKey &k : m_sort) {
         const int f = uniqueFieldIndex(k.field);
-        if (f < 0)
-            continue;
-        hasId = hasId || f == m_idField;
-        keys << GridReader::OrderKey{m_record.fieldName(f), k.descending};
+        if (f >= 0)
+            sort << SortKey{m_record.fieldName(f), k.descending};
     }
-    if (keys.isEmpty() && m_ownOrder)
-        return QString(); // the statement's own order
-    // The order ends in a unique key, so that pages read apart neither repeat nor skip a row:
-    // F_ID, or, for a sort of a statement without it (a joined or grouped result), every other
-    // field. Such a statement unsorted keeps its own order, read without a sort.
-    if (m_idField >= 0) {
-        if (!hasId)
-            keys << GridReader::OrderKey{m_record.fieldName(m_idField), false};
-    } else if (!keys.isEmpty()) {
-        for (int f = 0; f < m_record.count(); ++f) {
-            const QString name = m_record.fieldName(f);
-            const bool named = std::any_of(keys.cbegin(), keys.cend(), [&name](const GridReader::OrderKey &k) {
-                return k.field.compare(name, Qt::CaseInsensitive) == 0;
-            });
-            if (!named && !m_ambiguous.contains(name.toLower()))
-                keys << GridReader::OrderKey{name, false};
-        }
+    RowSource keyed = m_source;
+    if (keyed.key.isEmpty() && m_idField >= 0)
+        keyed.keyedBy({m_record.fieldName(m_idField)});
+    QStringList others;
+    for (int f = 0; f < m_record.count(); ++f) {
+        if (!m_ambiguous.contains(m_record.fieldName(f).toLower()))
+            others << m_record.fieldName(f);
     }
-    return GridReader::orderClause(keys);
+    return keyed.pagingOrder(sort, others);
 }
 
 GridReader GridModel::rowReader() const
 {
-    return GridReader(*m_db, baseStatement(), m_values);
+    return GridReader(*m_db, m_source);
 }
 
 bool GridModel::setSort(const QList<SortKey> &keys, QString *error)
@@ -909,9 +826,9 @@ bool GridModel::openRowStream(QSqlQuery *query, QString *error) const
     }
 }
 
-QString GridModel::rowStreamStatement() const
+RowSource GridModel::orderedSource() const
 {
-    return m_db ? rowReader().streamStatement(orderClause()) : QString();
+    return m_source.withOrder(orderKeys());
 }
 
 bool GridModel::forEachRow(const std::function<bool(const QSqlRecord &)> &fn, QString *error) const

@@ -1,11 +1,11 @@
 #pragma once
-// The rows of a data grid: a read-only table model over one SELECT statement
-// with bound values. It never loads the whole result: the row count comes from
-// an aggregate query, rows are read in pages of kPageSize as the view asks for
-// them (limit/offset over the statement wrapped as a subquery, with the current
-// sort order), and only the most recently used pages are kept. Footer sums come
-// from one aggregate query over the statement.
+// The rows of a data grid: a read-only table model over one list of a store (a row source).
+// It never loads the whole list: the row count comes from an aggregate query, rows are read in
+// pages of kPageSize as the view asks for them (in the current sort order, which always ends in
+// the list's key), and only the most recently used pages are kept. Footer sums come from one
+// aggregate query over the list.
 #include "GridColumn.h"
+#include "db/RowSource.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -33,15 +33,7 @@ public:
     static constexpr int kPageSize = 256;
     static constexpr int kMaxCachedPages = 40;
 
-    struct SortKey
-    {
-        QString field; // a field of the statement (any letter case)
-        bool descending = false;
-        bool operator==(const SortKey &o) const
-        {
-            return field.compare(o.field, Qt::CaseInsensitive) == 0 && descending == o.descending;
-        }
-    };
+    using SortKey = toreval::SortKey;
 
     explicit GridModel(QObject *parent = nullptr);
     ~GridModel() override;
@@ -51,18 +43,17 @@ public:
     const QList<GridColumn> &columns() const { return m_columns; }
     void setColumn(int column, const GridColumn &c);
 
-    // ---- statement
-    // Opens the statement: reads its fields, counts its rows and computes the
+    // ---- the list
+    // Opens the list: reads its fields, counts its rows and computes the
     // footer sums; the rows themselves are read when they are shown. Any
     // earlier sort order is dropped. On failure the model is closed.
-    bool open(Database &db, const QString &sql, const QVariantList &values, QString *error = nullptr);
+    bool open(Database &db, const RowSource &source, QString *error = nullptr);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     // Reads the statement again (new count, new sums, no cached rows); the sort
     // order stays.
     bool refresh(QString *error = nullptr);
-    QString statement() const { return m_sql; }
-    QVariantList statementValues() const { return m_values; }
+    const RowSource &source() const { return m_source; }
     Database *database() const { return m_db; }
 
     // ---- counting later. On, open() and refresh() read the first page and
@@ -81,8 +72,8 @@ public:
     // server is not busy with it meanwhile); the footer keeps what it shows.
     void cancelTotals();
 
-    // ---- sort order; an empty list gives the statement's own order. Keys
-    // naming no field of the statement are dropped. Reads the rows again.
+    // ---- sort order; an empty list gives the list's own order. Keys
+    // naming no field of the list are dropped. Reads the rows again.
     bool setSort(const QList<SortKey> &keys, QString *error = nullptr);
     const QList<SortKey> &sortKeys() const { return m_sort; }
 
@@ -116,9 +107,9 @@ public:
     // The rows in the current order as one forward-only query (fields as
     // fieldRecord()), for a pass over the whole result. False when it failed.
     bool openRowStream(QSqlQuery *query, QString *error = nullptr) const;
-    // The statement of that stream (bound values: statementValues()), for a reader that
-    // steps through it itself; empty when closed.
-    QString rowStreamStatement() const;
+    // The list in the current order (the sort, else its own order, ending in its key), for a
+    // reader that steps through it itself.
+    RowSource orderedSource() const;
 
     void setRowColorHook(GridRowColorHook hook);
     GridRowColors rowColors(int row) const;
@@ -183,19 +174,16 @@ private:
     void fetchAhead(int index) const;
     void pageArrived(int index, quint64 generation, bool ok, const QVector<QVector<QVariant>> &rows);
     GridReader rowReader() const;
-    QString baseStatement() const;
     QString orderClause() const;
+    QList<SortKey> orderKeys() const;
     QSqlRecord makeRecord(const QVector<QVariant> &values) const;
 
     Database *m_db = nullptr;
-    QString m_sql;       // the statement as given (trailing ';' removed)
-    QString m_unordered; // the statement without its own trailing ORDER BY
-    bool m_ownOrder = false;
-    QVariantList m_values;
+    RowSource m_source;
     QSqlRecord m_record;
     QHash<QString, int> m_fieldIndex; // lower-case name -> first field of that name
     QSet<QString> m_ambiguous;        // lower-case names given to several fields
-    int m_idField = -1;               // a unique "F_ID" field, the tie-breaker of every order
+    int m_idField = -1;               // a unique "F_ID" field: the key of a list that names none
     int m_rowCount = 0;
     QList<SortKey> m_sort;
 

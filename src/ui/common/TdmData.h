@@ -2,6 +2,7 @@
 // The data module: owner of the one database connection and of the settings
 // file, and home of the data services every window uses.
 #include "db/Database.h"
+#include "db/RowSource.h"
 #include "core/IniSettings.h"
 
 #include <QDate>
@@ -81,24 +82,11 @@ public:
     // Uses an already open database (tests, command-line tool).
     void setDatabase(std::unique_ptr<Database> db);
 
-    // ---- Data services. Every statement takes its typed values as bound
-    // parameters (never inside the SQL text). Failures show the message of
-    // each service (kind 3) followed by the engine's reason, and return the
-    // neutral result.
+    // ---- Data services. A failure shows the message of the service followed by the engine's
+    // reason, and returns the neutral result.
 
-    bool DeleteByID(const QString &table, int id);
-    bool ExecuteStatement(const QString &sql, const QVariantList &values = {});
-    // The first column of the first row: an invalid QVariant when there is
-    // no row, std::nullopt when the statement failed (after the message).
-    // Use it wherever "no row" and "failed" lead to different actions.
-    std::optional<QVariant> QueryValue(const QString &sql, const QVariantList &values = {});
-    QString QueryText(const QString &sql, const QVariantList &values = {});
-    int QueryInteger(const QString &sql, const QVariantList &values = {});
-    // Opens a select on a query of the caller.
-    bool OpenQuery(const QString &sql, const QVariantList &values, QSqlQuery &query);
-    // Opens a select as the rows of a data grid.
-    bool OpenQuery(const QString &sql, const QVariantList &values, DataGrid *grid);
-    void FillComboBox(const QString &sql, QComboBox *combo, const QVariantList &values = {});
+    // Opens a list of a store as the rows of a data grid.
+    bool OpenQuery(const RowSource &source, DataGrid *grid);
     void WriteLog(const QString &operation);
 
     void LoadGridLayout(DataGrid *grid, const QString &key);

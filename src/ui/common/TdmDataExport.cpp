@@ -10,8 +10,8 @@
 #include "core/AppPaths.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/SqliteNative.h"
 #include "io/Opener.h"
+#include "io/ListExport.h"
 #include "io/XlsxExport.h"
 
 #include <QApplication>
@@ -23,7 +23,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <sqlite3.h>
 
 #include <cmath>
 
@@ -95,78 +94,6 @@ bool isNumber(const QVariant &v)
         return false;
     }
 }
-// SQLite: the stream's statement stepped here, its values handed over as the database holds
-// them (integers, doubles, UTF-8 texts), without a QVariant for each cell.
-XlsxExportResult exportSqliteRows(sqlite3 *handle, const GridModel *model, const QList<int> &fieldOfColumn,
-                                  qint64 total, const QString &file, const QString &sheet,
-                                  const QList<ExportColumn> &columns, const ExportProgress &progress,
-                                  const XlsxExportOptions &options)
-{
-    SqliteStatement statement(handle, model->rowStreamStatement());
-    const QVariantList values = model->statementValues();
-    for (int i = 0; i < values.size(); ++i)
-        statement.bind(i + 1, values.at(i));
-    qint64 row = 0;
-    const auto source = [&](ExportRowBlock &block, int maxRows) {
-        sqlite3_stmt *s = statement.get();
-        for (int i = 0; i < maxRows; ++i) {
-            if (row >= total || !statement.step())
-                return false;
-            for (const int f : fieldOfColumn) {
-                switch (f < 0 ? SQLITE_NULL : sqlite3_column_type(s, f)) {
-                case SQLITE_INTEGER:
-                    block.addInteger(sqlite3_column_int64(s, f));
-                    break;
-                case SQLITE_FLOAT:
-                    block.addReal(sqlite3_column_double(s, f));
-                    break;
-                case SQLITE_TEXT:
-                    block.addUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, f)), sqlite3_column_bytes(s, f));
-                    break;
-                case SQLITE_BLOB:
-                    block.addValue(QByteArray(static_cast<const char *>(sqlite3_column_blob(s, f)),
-                                              sqlite3_column_bytes(s, f)));
-                    break;
-                default:
-                    block.addNull();
-                }
-            }
-            block.endRow();
-            ++row;
-        }
-        return true;
-    };
-    return exportXlsxBlocks(file, sheet, columns, source, progress, options);
-}
-
-// Any other engine: the stream as a forward-only query. A failure while stepping is reported,
-// not taken for the end of the rows.
-XlsxExportResult exportQueryRows(const GridModel *model, const QList<int> &fieldOfColumn, qint64 total,
-                                 const QString &file, const QString &sheet, const QList<ExportColumn> &columns,
-                                 const ExportProgress &progress, const XlsxExportOptions &options)
-{
-    QSqlQuery stream;
-    QString streamError;
-    if (total > 0 && !model->openRowStream(&stream, &streamError))
-        throw DbError(streamError);
-    qint64 row = 0;
-    auto next = [&](QVariantList &values) {
-        if (row >= total)
-            return false;
-        if (!stream.next()) {
-            if (stream.lastError().isValid())
-                throw DbError(stream.lastError().text());
-            return false;
-        }
-        values.reserve(fieldOfColumn.size());
-        for (const int f : fieldOfColumn)
-            values << (f >= 0 ? stream.value(f) : QVariant());
-        ++row;
-        return true;
-    };
-    return exportXlsx(file, sheet, columns, next, progress, options);
-}
-
 } // namespace
 
 void TdmData::ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool visible)
@@ -252,11 +179,10 @@ void TdmData::ExportGridToExcel(DataGrid *grid, const QString &sheetName, bool v
     XlsxExportResult result;
     try {
         Database *db = grid->model()->database();
-        if (sqlite3 *handle = total > 0 && db ? sqliteHandle(*db) : nullptr)
-            result = exportSqliteRows(handle, grid->model(), fieldOfColumn, total, file, base, columns, onProgress,
-                                      options);
-        else
-            result = exportQueryRows(grid->model(), fieldOfColumn, total, file, base, columns, onProgress, options);
+        if (!db)
+            throw DbError(QStringLiteral("数据库未连接"));
+        result = exportListXlsx(*db, grid->model()->orderedSource(), fieldOfColumn, total, file, base, columns,
+                                onProgress, options);
     } catch (const DbError &e) {
         delete progress;
         showDbError(tr("导出电子表格失败，请检查数据连接... "), e);

@@ -82,14 +82,17 @@ void TdmData::ChooseGridColumns(DataGrid *grid)
     grid->applyVisibilityList(TFrmDispFieldXZ::execFor(grid, grid->window()));
 }
 
-bool TdmData::OpenQuery(const QString &sql, const QVariantList &values, DataGrid *grid)
+bool TdmData::OpenQuery(const RowSource &source, DataGrid *grid)
 {
     if (!grid)
         return false;
     QString error;
-    if (!m_db || !grid->open(*m_db, sql, values, &error)) {
+    if (!m_db || !grid->open(*m_db, source, &error)) {
         grid->close();
-        showDbError(tr("打开操作失败，请检查数据连接... "), m_db ? error : QStringLiteral("数据库未连接"));
+        // A closed connection fails without a reason of the driver's.
+        if (!m_db || (error.trimmed().isEmpty() && !m_db->isOpen()))
+            error = QStringLiteral("数据库未连接");
+        showDbError(tr("打开操作失败，请检查数据连接... "), error);
         return false;
     }
     return true;

@@ -1,5 +1,5 @@
-// The data services of the data module that work on single statements, the
-// operation log, rights, the daily backup and the category tree.
+// The data services of the data module: the operation log, rights, the daily backup and the
+// category tree.
 #include "TdmData.h"
 #include "DbErrorMessage.h"
 
@@ -17,13 +17,10 @@
 #include "db/CategoryTreeStore.h"
 #include "db/LogStore.h"
 #include "db/OperatorStore.h"
-#include "db/RecordDeleteStore.h"
 #include "db/SettingsStore.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
@@ -34,22 +31,6 @@ namespace toreval {
 
 namespace {
 
-// Runs one statement with bound values; a missing or closed connection fails
-// like a failing statement.
-QSqlQuery run(Database *db, const QString &sql, const QVariantList &values = {})
-{
-    if (!db || !db->isOpen())
-        throw DbError(QStringLiteral("数据库未连接"), sql);
-    return db->exec(sql, values);
-}
-
-// First column of the first row; an invalid QVariant when there is no row.
-QVariant firstValue(Database *db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q = run(db, sql, values);
-    return q.next() ? q.value(0) : QVariant();
-}
-
 int depthOf(const QTreeWidgetItem *item)
 {
     int depth = 0;
@@ -59,105 +40,6 @@ int depthOf(const QTreeWidgetItem *item)
 }
 
 } // namespace
-
-bool TdmData::DeleteByID(const QString &table, int id)
-{
-    try {
-        if (!m_db)
-            throw DbError(QStringLiteral("数据库未连接"));
-        RecordDeleteStore(*m_db).remove(table, id);
-        return true;
-    } catch (const DbError &e) {
-        showDbError(tr("删除操作失败，请检查数据连接... "), e);
-        return false;
-    }
-}
-
-bool TdmData::ExecuteStatement(const QString &sql, const QVariantList &values)
-{
-    try {
-        run(m_db.get(), sql, values);
-        return true;
-    } catch (const DbError &e) {
-        showDbError(tr("操作失败，请检查数据连接... "), e);
-        return false;
-    }
-}
-
-std::optional<QVariant> TdmData::QueryValue(const QString &sql, const QVariantList &values)
-{
-    try {
-        return firstValue(m_db.get(), sql, values);
-    } catch (const DbError &e) {
-        showDbError(tr("操作失败，请检查数据连接... "), e);
-        return std::nullopt;
-    }
-}
-
-QString TdmData::QueryText(const QString &sql, const QVariantList &values)
-{
-    const std::optional<QVariant> v = QueryValue(sql, values);
-    return !v || v->isNull() ? QString() : v->toString();
-}
-
-int TdmData::QueryInteger(const QString &sql, const QVariantList &values)
-{
-    const std::optional<QVariant> v = QueryValue(sql, values);
-    if (!v || v->isNull())
-        return 0;
-    bool ok = false;
-    const int n = v->toInt(&ok);
-    return ok ? n : 0;
-}
-
-bool TdmData::OpenQuery(const QString &sql, const QVariantList &values, QSqlQuery &query)
-{
-    query = QSqlQuery();
-    bool ok = false;
-    QString error;
-    if (m_db && m_db->isOpen()) {
-        QSqlQuery q(m_db->handle());
-        if (values.isEmpty()) {
-            ok = q.exec(sql);
-        } else if (q.prepare(sql)) {
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values.at(i));
-            ok = q.exec();
-        }
-        if (ok)
-            query = std::move(q);
-        else
-            error = q.lastError().databaseText().trimmed().isEmpty() ? q.lastError().text()
-                                                                      : q.lastError().databaseText().trimmed();
-    } else {
-        error = QStringLiteral("数据库未连接");
-    }
-    if (!ok)
-        showDbError(tr("打开操作失败，请检查数据连接... "), error);
-    return ok;
-}
-
-void TdmData::FillComboBox(const QString &sql, QComboBox *combo, const QVariantList &values)
-{
-    QStringList items;
-    try {
-        QSqlQuery q = run(m_db.get(), sql, values);
-        while (q.next()) {
-            const QString text = q.value(0).toString();
-            if (!text.trimmed().isEmpty())
-                items << text;
-        }
-    } catch (const DbError &e) {
-        showDbError(tr("操作失败，请检查数据连接... "), e);
-        return; // the list keeps its items
-    }
-    if (!combo)
-        return;
-    // Filling a list is not a choice of the user: no change signals.
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    combo->addItems(items);
-}
 
 void TdmData::WriteLog(const QString &operation)
 {

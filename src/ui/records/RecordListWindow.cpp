@@ -265,8 +265,7 @@ void RecordListWindow::RunQuery()
     TdmData *dm = TdmData::instance();
     if (!dm || !dm->database())
         return;
-    const BoundStatement st = LifeRecordStore::listStatement(currentFilter());
-    dm->OpenQuery(st.sql, st.values, DBGridEh1);
+    dm->OpenQuery(LifeRecordStore::listStatement(currentFilter()), DBGridEh1);
     updateCount();
     updateApprovalButton();
 }
@@ -301,16 +300,18 @@ void RecordListWindow::FillSideList()
     vleList->setItem(0, 1, new QTableWidgetItem(tr("全部")));
     TdmData *dm = TdmData::instance();
     if (dm && dm->database()) {
-        const BoundStatement st = LifeRecordStore::sideListStatement(m_def.kind, cbbListType->currentIndex(), operatorScope());
-        QSqlQuery q;
-        if (dm->OpenQuery(st.sql, st.values, q)) {
+        try {
+            const QStringList names =
+                LifeRecordStore(*dm->database()).sideList(m_def.kind, cbbListType->currentIndex(), operatorScope());
             int n = 0;
-            while (q.next()) {
+            for (const QString &name : names) {
                 ++n;
                 vleList->insertRow(n);
                 vleList->setItem(n, 0, new QTableWidgetItem(QString::number(n)));
-                vleList->setItem(n, 1, new QTableWidgetItem(q.value(0).toString()));
+                vleList->setItem(n, 1, new QTableWidgetItem(name));
             }
+        } catch (const DbError &e) {
+            showDbError(tr("打开操作失败，请检查数据连接... "), e);
         }
     }
     vleList->setCurrentCell(0, 1);

@@ -184,7 +184,7 @@ void TDLGassetXZ::RefreshGrid()
     if (!node || !dm || !dm->database())
         return;
     AssetFilter filter;
-    filter.orderBy = QStringLiteral("F_code,F_type");
+    filter.orderBy = {QStringLiteral("F_code"), QStringLiteral("F_type")};
     // Typed texts are values; quotes, '%' and '_' in them match themselves.
     const QString code = edtCode->text().trimmed();
     if (!code.isEmpty())
@@ -198,8 +198,7 @@ void TDLGassetXZ::RefreshGrid()
     const tNodeData data = nodeData(node);
     if (data.level > 0)
         filter.categoryPath = data.likecode;
-    const BoundStatement st = AssetStore::listStatement(filter);
-    dm->OpenQuery(st.sql, st.values, DBGridEh1);
+    dm->OpenQuery(AssetStore::listStatement(filter), DBGridEh1);
 }
 
 void TDLGassetXZ::showEvent(QShowEvent *event)

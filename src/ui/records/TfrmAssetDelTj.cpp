@@ -172,7 +172,7 @@ void TfrmAssetDelTj::tbQueryClick()
 
     AssetFilter filter;
     filter.scrapped = AssetFilter::Scrapped::Only;
-    filter.orderBy = QStringLiteral("F_Code");
+    filter.orderBy = {QStringLiteral("F_Code")};
     if (dtpFromDate->isChecked())
         filter.criteria << AssetCriterion{QStringLiteral("F_delDate"), AssetCriterion::AtLeast,
                                           dtpFromDate->date().toString(QStringLiteral("yyyy-MM-dd"))};
@@ -194,8 +194,7 @@ void TfrmAssetDelTj::tbQueryClick()
     if (!dept.isEmpty())
         filter.criteria << AssetCriterion{QStringLiteral("F_useDept"), AssetCriterion::StartsWith, dept};
     filter.setCategoryText(edttype->text(), AssetCriterion::StartsWith);
-    const BoundStatement st = AssetStore::listStatement(filter);
-    dm->OpenQuery(st.sql, st.values, DBGridEh1);
+    dm->OpenQuery(AssetStore::listStatement(filter), DBGridEh1);
     showRowCount(2, tr("记录数/"));
 }
 

@@ -382,7 +382,7 @@ void TFrmCodeMan::tbPrintClick()
     // nothing is pending).
     DataGrid printGrid;
     printGrid.setColumns({GridColumn(QStringLiteral("F_name"), m_model->title(), 300)});
-    if (!dmData->OpenQuery(CodeListStore::listStatement(), {m_kind}, &printGrid))
+    if (!dmData->OpenQuery(CodeListStore::listStatement(m_kind), &printGrid))
         return;
     dmData->PrintGrid(&printGrid, m_model->title() + tr("设置"), 0, QStringLiteral("date"), QString());
 }

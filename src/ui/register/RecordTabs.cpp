@@ -302,9 +302,8 @@ void RecordTabs::reopen(RecordKind kind)
         return;
     }
     const QVariant mainId = m_source.mainId().isValid() ? m_source.mainId() : QVariant(-1);
-    const BoundStatement st =
-        RecordStore::listStatement(kind, mainId, kind == RecordKind::Loans && m_chkReturned->isChecked());
-    m_open[tab] = dm->OpenQuery(st.sql, st.values, m_grids[tab]);
+    m_open[tab] = dm->OpenQuery(
+        RecordStore::listStatement(kind, mainId, kind == RecordKind::Loans && m_chkReturned->isChecked()), m_grids[tab]);
 }
 
 void RecordTabs::markAllClosed()

@@ -406,16 +406,11 @@ void TFrmMain::runAssetQuery(bool recordsLater)
     // this search asks its own questions.
     if (m_grid->isOpen())
         m_grid->model()->cancelTotals();
-    const BoundStatement st = AssetStore::listStatement(*dm->database(), filter);
-    const QString &sql = st.sql;
-    const QVariantList &values = st.values;
-
-    m_filterSql = sql;
-    m_filterValues = values;
+    m_list = AssetStore::listStatement(*dm->database(), filter);
     m_listRun = true;
     m_listScopeKey = loginScopeKey();
     m_records->markAllClosed();
-    if (dm->OpenQuery(sql + QStringLiteral(" order by F_ID"), values, m_grid)) {
+    if (dm->OpenQuery(m_list, m_grid)) {
         if (!recordsLater) {
             OpenRecordQueries(false);
         } else {
@@ -430,16 +425,15 @@ void TFrmMain::runAssetQuery(bool recordsLater)
     updateCountLabel();
 }
 
-bool TFrmMain::OpenAssetStatement(const QString &sql, const QVariantList &values)
+bool TFrmMain::OpenAssetList(const RowSource &list)
 {
     TdmData *dm = dmData;
     if (!dm || !dm->database())
         return false;
     m_records->markAllClosed();
-    // The reports of the list (by department, by category) print what this statement lists.
-    m_filterSql = sql;
-    m_filterValues = values;
-    const bool ok = dm->OpenQuery(sql, values, m_grid);
+    // The reports of the list (by department, by category) print what this list holds.
+    m_list = list;
+    const bool ok = dm->OpenQuery(list, m_grid);
     if (ok)
         OpenRecordQueries(false);
     m_listRun = true;
@@ -460,13 +454,13 @@ void TFrmMain::onAdvancedSearchToggled(bool down)
         notProvided(0);
         return;
     }
-    const auto result = advancedSearch()(this);
-    if (result.first.trimmed().isEmpty()) {
+    const std::optional<AssetFilter> filter = advancedSearch()(this);
+    if (!filter) {
         setAdvancedSearchDown(false);
         return;
     }
     setAdvancedSearchDown(true);
-    OpenAssetStatement(result.first, result.second);
+    OpenAssetList(AssetStore::listStatement(*filter));
 }
 
 void TFrmMain::updateCountLabel()
@@ -537,11 +531,10 @@ void TFrmMain::ReopenAssetList(int locateId)
     if (!m_listRun) {
         RunAssetQuery();
     } else {
-        const QString sql = m_grid->isOpen() ? m_grid->statement() : m_filterSql + QStringLiteral(" order by F_ID");
-        const QVariantList values = m_grid->isOpen() ? m_grid->statementValues() : m_filterValues;
+        const RowSource list = m_grid->isOpen() ? m_grid->source() : m_list;
         const QString sort = m_grid->sortText();
         m_records->markAllClosed();
-        if (dm->OpenQuery(sql, values, m_grid)) {
+        if (dm->OpenQuery(list, m_grid)) {
             if (!sort.isEmpty())
                 m_grid->setSortText(sort);
             OpenRecordQueries(false);

@@ -8,6 +8,10 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
+
+#include "core/AssetFilter.h"
+#include "db/RowSource.h"
 
 class QAction;
 class QCheckBox;
@@ -65,11 +69,10 @@ public:
     // Reopens the asset list with its current statement and moves to the
     // asset with that F_ID when given and still listed.
     void ReopenAssetList(int locateId = -1);
-    // The last ordinary list statement without its ordering, and its values.
-    QString CurrentAssetFilter() const { return m_filterSql; }
-    QVariantList CurrentAssetFilterValues() const { return m_filterValues; }
-    // Uses a complete statement (the advanced search) as the asset list.
-    bool OpenAssetStatement(const QString &sql, const QVariantList &values);
+    // The list last run (the search, or the advanced search), in its own order.
+    RowSource CurrentAssetList() const { return m_list; }
+    // Shows a list of the store (the advanced search's) as the asset list.
+    bool OpenAssetList(const RowSource &list);
 
     // ---- record tabs
     void OpenRecordQueries(bool all);
@@ -96,9 +99,9 @@ public:
     static constexpr int kReminderHook = -409;
     static void setCommandHandler(int no, CommandHandler handler);
     static bool hasCommandHandler(int no);
-    // The advanced search dialog: returns a complete statement and its values,
-    // or an empty statement when cancelled.
-    using AdvancedSearch = std::function<QPair<QString, QVariantList>(QWidget *)>;
+    // The advanced search dialog: returns the filter of the assets to list, or nothing when
+    // cancelled.
+    using AdvancedSearch = std::function<std::optional<AssetFilter>(QWidget *)>;
     static void setAdvancedSearch(AdvancedSearch search);
     // What "重新登录" runs (the login window in change mode); returns true when
     // an operator logged in.
@@ -168,9 +171,8 @@ private:
     MainStatusBar *m_status = nullptr; // StatusBar1
     QTimer *m_queryTimer = nullptr;
 
-    QString m_filterSql;
+    RowSource m_list;
     QString m_listScopeKey; // the login scope the list was built under
-    QVariantList m_filterValues;
     bool m_listRun = false;
     bool m_initialised = false;
     int m_backupMode = 0;

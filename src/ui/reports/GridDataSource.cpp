@@ -1,6 +1,8 @@
 #include "ui/reports/GridDataSource.h"
 
 #include "db/Database.h"
+#include "db/DbError.h"
+#include "db/GridReader.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/GridModel.h"
 
@@ -65,10 +67,10 @@ QString GridDataSource::fieldCaption(int field) const
     return fields.at(field);
 }
 
-CurrentRowQuerySource::CurrentRowQuerySource(DataGrid *grid, const QString &keyField, const QString &statement)
+CurrentRowQuerySource::CurrentRowQuerySource(DataGrid *grid, const QString &keyField, ListOf list)
     : m_grid(grid)
     , m_keyField(keyField)
-    , m_statement(statement)
+    , m_list(std::move(list))
 {
 }
 
@@ -86,27 +88,25 @@ void CurrentRowQuerySource::refresh() const
     Database *db = m_grid ? m_grid->database() : nullptr;
     if (!db)
         return;
-    QSqlQuery q(db->handle());
-    q.setForwardOnly(true);
-    q.prepare(m_statement);
-    q.addBindValue(hasRow ? key : QVariant(-1));
-    if (q.exec()) {
-        const QSqlRecord record = q.record();
+    const RowSource list = m_list(hasRow ? key : QVariant(-1));
+    try {
+        GridReader reader(*db, list);
+        const QSqlRecord record = reader.fields();
         m_fields.clear();
         for (int i = 0; i < record.count(); ++i)
             m_fields << record.fieldName(i);
-        while (q.next()) {
+        reader.stream(GridReader::orderClause(list.pagingOrder()), [this](const QSqlRecord &r) {
             QVariantList row;
-            row.reserve(record.count());
-            for (int i = 0; i < record.count(); ++i)
-                row << q.value(i);
+            row.reserve(r.count());
+            for (int i = 0; i < r.count(); ++i)
+                row << r.value(i);
             m_rows << row;
-        }
-    }
-    if (q.lastError().isValid()) {
+            return true;
+        });
+    } catch (const DbError &e) {
         m_rows.clear();
         if (m_readError.isEmpty())
-            m_readError = q.lastError().text();
+            m_readError = e.text();
     }
 }
 

@@ -3,10 +3,13 @@
 // current order (read page by page as the report asks for them), the grid's column titles as
 // captions of the data exports, and the grid's current row as the source's current row. Once
 // the grid is destroyed the source has no rows.
+#include "db/RowSource.h"
 #include "reports/DataSource.h"
 
 #include <QMetaObject>
 #include <QPointer>
+
+#include <functional>
 
 namespace toreval {
 
@@ -32,13 +35,14 @@ private:
     QMetaObject::Connection m_follow;
 };
 
-// The rows of one statement for the current row of a data grid: the statement has one '?'
-// that receives the grid's current value of `keyField`; the rows are read again when that value
-// changes. Used for records the main window shows in a list rather than a grid (pictures).
+// The rows of a store's list for the current row of a data grid: the list is asked for with the
+// grid's current value of `keyField`; the rows are read again when that value changes. Used for records the main window shows in a list rather than a grid (pictures).
 class CurrentRowQuerySource : public DataSource
 {
 public:
-    CurrentRowQuerySource(DataGrid *grid, const QString &keyField, const QString &statement);
+    // The list of the grid's current row: list(value of keyField), or list(-1) without a row.
+    using ListOf = std::function<RowSource(const QVariant &)>;
+    CurrentRowQuerySource(DataGrid *grid, const QString &keyField, ListOf list);
 
     QStringList fieldNames() const override;
     int rowCount() const override;
@@ -51,7 +55,7 @@ private:
 
     QPointer<DataGrid> m_grid;
     QString m_keyField;
-    QString m_statement;
+    ListOf m_list;
     mutable bool m_loaded = false;
     mutable QVariant m_key;
     mutable QStringList m_fields;

@@ -48,14 +48,11 @@ std::shared_ptr<DataSource> orderedAssetRows(TFrmMain *main, RegisterReportSourc
 {
     DataGrid *g = main->assetGrid();
     Database *db = g->database() ? g->database() : (dmData ? dmData->database() : nullptr);
-    BoundStatement list{main->CurrentAssetFilter().trimmed(), main->CurrentAssetFilterValues()};
+    RowSource list = main->CurrentAssetList();
     if (!db)
         return std::make_shared<MemoryDataSource>();
-    if (list.sql.isEmpty()) { // the list has not been run: no rows, yet the fields of an asset
-        const BoundStatement none = RecordStore::noAssetStatement();
-        list.sql = none.sql;
-        list.values = none.values;
-    }
+    if (list.isNull()) // the list has not been run: no rows, yet the fields of an asset
+        list = RecordStore::noAssetStatement();
     auto source = RegisterReportSource::rows(*db, list, kind);
     if (!source->isValid()) {
         ShowMess(tr("打开操作失败，请检查数据连接... "), MsgError);
@@ -113,8 +110,9 @@ void BindMainReportSources(TFrmMain *main)
         if (tab == 2) {
             registry.bind(DataSourceRegistry::frxDetail(n),
                           std::make_shared<CurrentRowQuerySource>(
-                              main->assetGrid(), QStringLiteral("F_mainID"),
-                              RecordStore::pictureStatement()));
+                              main->assetGrid(), QStringLiteral("F_mainID"), [](const QVariant &mainId) {
+                                  return RecordStore::listStatement(RecordKind::Pictures, mainId);
+                              }));
         } else {
             registry.bind(DataSourceRegistry::frxDetail(n), std::make_shared<GridDataSource>(main->recordGrid(tab)));
         }

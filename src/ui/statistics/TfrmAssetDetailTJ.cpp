@@ -100,7 +100,7 @@ bool TfrmAssetDetailTJ::runQuery()
         return false;
     }
     QApplication::restoreOverrideCursor();
-    return dm->OpenQuery(QueryStore::detailDisplayStatement(), {}, DBGridEh1);
+    return dm->OpenQuery(QueryStore::detailDisplayStatement(), DBGridEh1);
 }
 
 } // namespace toreval

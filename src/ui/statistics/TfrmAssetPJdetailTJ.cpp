@@ -31,18 +31,18 @@ TfrmAssetPJdetailTJ::TfrmAssetPJdetailTJ(QWidget *parent)
     : TfrmQueryFrame(tr("固定资产附属配件统计列表"), QStringLiteral("assetpjdetailtj"), QStringLiteral("frAssetPJdetail"), parent)
 {
     setObjectName(QStringLiteral("frmAssetPJdetailTJ"));
-    addText("edtCode", tr("资产编号："), QStringLiteral("t.F_code"), Op::StartsWith);
-    addText("edtName", tr("资产名称："), QStringLiteral("t.F_name"), Op::Contains);
-    addCategory(tr("资产分类："), QStringLiteral("t.F_type"), Op::StartsWith);
-    addText("edtspec", tr("规格型号："), QStringLiteral("t.F_spec"), Op::Contains);
-    addText("edtGBcode", tr("国标编码："), QStringLiteral("t.F_GBcode"), Op::Contains);
-    addDept(tr("使用部门："), QStringLiteral("t.F_UseDept"), Op::Contains);
-    addCodeBox("cbbUseState", tr("使用情况："), QStringLiteral("usestate"), QStringLiteral("t.F_useState"), Op::StartsWith);
-    addCodeBox("cbbUser", tr("保管人员："), QStringLiteral("user"), QStringLiteral("t.F_User"), Op::Contains);
-    addText("edtPcode", tr("配件编号："), QStringLiteral("s.F_code"), Op::StartsWith);
-    addText("edtPname", tr("配件名称："), QStringLiteral("s.F_name"), Op::Contains);
-    addText("edtPspec", tr("配件规格："), QStringLiteral("s.F_spec"), Op::Contains);
-    addText("edtPaddress", tr("配件产地："), QStringLiteral("s.F_Address"), Op::Contains);
+    addText("edtCode", tr("资产编号："), QueryField::asset(QStringLiteral("F_code")), Op::StartsWith);
+    addText("edtName", tr("资产名称："), QueryField::asset(QStringLiteral("F_name")), Op::Contains);
+    addCategory(tr("资产分类："), QueryField::asset(QStringLiteral("F_type")), Op::StartsWith);
+    addText("edtspec", tr("规格型号："), QueryField::asset(QStringLiteral("F_spec")), Op::Contains);
+    addText("edtGBcode", tr("国标编码："), QueryField::asset(QStringLiteral("F_GBcode")), Op::Contains);
+    addDept(tr("使用部门："), QueryField::asset(QStringLiteral("F_UseDept")), Op::Contains);
+    addCodeBox("cbbUseState", tr("使用情况："), QStringLiteral("usestate"), QueryField::asset(QStringLiteral("F_useState")), Op::StartsWith);
+    addCodeBox("cbbUser", tr("保管人员："), QStringLiteral("user"), QueryField::asset(QStringLiteral("F_User")), Op::Contains);
+    addText("edtPcode", tr("配件编号："), QStringLiteral("F_code"), Op::StartsWith);
+    addText("edtPname", tr("配件名称："), QStringLiteral("F_name"), Op::Contains);
+    addText("edtPspec", tr("配件规格："), QStringLiteral("F_spec"), Op::Contains);
+    addText("edtPaddress", tr("配件产地："), QStringLiteral("F_Address"), Op::Contains);
     DBGridEh1->setColumns(defaultColumns());
     finishSetup();
     m_periodInPrint = false;

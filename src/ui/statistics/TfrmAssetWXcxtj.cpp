@@ -29,21 +29,21 @@ TfrmAssetWXcxtj::TfrmAssetWXcxtj(QWidget *parent)
     : TfrmQueryFrame(tr("固定资产维修统计列表"), QStringLiteral("assetwxcxtj"), QStringLiteral("frAssetwxcxtj"), parent)
 {
     setObjectName(QStringLiteral("frmAssetWXcxtj"));
-    addDateRange(tr("送修日期："), "dtpFromDate", "dtpToDate", QStringLiteral("xl.F_sendDate"));
-    addDateRange(tr("维修日期："), "dtpfromDate1", "dtptoDate1", QStringLiteral("xl.F_wxDate"));
-    addText("edtMemo1", tr("故障原因："), QStringLiteral("xl.F_memo1"), Op::Contains, Trim::Untrimmed);
-    addText("edtMemo2", tr("修理描述："), QStringLiteral("xl.F_memo2"), Op::Contains, Trim::Untrimmed);
-    addText("edtCode", tr("资产编号："), QStringLiteral("t.F_code"), Op::StartsWith);
-    addText("edtName", tr("资产名称："), QStringLiteral("t.F_name"), Op::Contains);
-    addCategory(tr("资产分类："), QStringLiteral("t.F_type"), Op::StartsWith);
-    addText("edtspec", tr("规格型号："), QStringLiteral("t.F_spec"), Op::Contains);
-    addText("edtFactory", tr("制造厂家："), QStringLiteral("t.F_factory"), Op::StartsWith);
-    addText("edtGBcode", tr("国标编码："), QStringLiteral("t.F_GBcode"), Op::Contains);
-    addText("Memo1", tr("详细配置："), QStringLiteral("t.F_Memo1"), Op::StartsWith);
-    addDept(tr("使用部门："), QStringLiteral("t.F_UseDept"), Op::Contains);
-    addCodeBox("cbbUseState", tr("使用情况："), QStringLiteral("usestate"), QStringLiteral("t.F_useState"), Op::StartsWith);
-    addCodeBox("cbbUser", tr("保管人员："), QStringLiteral("user"), QStringLiteral("t.F_User"), Op::Contains);
-    addText("edtAddress", tr("存放地点："), QStringLiteral("t.F_Address"), Op::Contains);
+    addDateRange(tr("送修日期："), "dtpFromDate", "dtpToDate", QStringLiteral("F_sendDate"));
+    addDateRange(tr("维修日期："), "dtpfromDate1", "dtptoDate1", QStringLiteral("F_wxDate"));
+    addText("edtMemo1", tr("故障原因："), QStringLiteral("F_memo1"), Op::Contains, Trim::Untrimmed);
+    addText("edtMemo2", tr("修理描述："), QStringLiteral("F_memo2"), Op::Contains, Trim::Untrimmed);
+    addText("edtCode", tr("资产编号："), QueryField::asset(QStringLiteral("F_code")), Op::StartsWith);
+    addText("edtName", tr("资产名称："), QueryField::asset(QStringLiteral("F_name")), Op::Contains);
+    addCategory(tr("资产分类："), QueryField::asset(QStringLiteral("F_type")), Op::StartsWith);
+    addText("edtspec", tr("规格型号："), QueryField::asset(QStringLiteral("F_spec")), Op::Contains);
+    addText("edtFactory", tr("制造厂家："), QueryField::asset(QStringLiteral("F_factory")), Op::StartsWith);
+    addText("edtGBcode", tr("国标编码："), QueryField::asset(QStringLiteral("F_GBcode")), Op::Contains);
+    addText("Memo1", tr("详细配置："), QueryField::asset(QStringLiteral("F_Memo1")), Op::StartsWith);
+    addDept(tr("使用部门："), QueryField::asset(QStringLiteral("F_UseDept")), Op::Contains);
+    addCodeBox("cbbUseState", tr("使用情况："), QStringLiteral("usestate"), QueryField::asset(QStringLiteral("F_useState")), Op::StartsWith);
+    addCodeBox("cbbUser", tr("保管人员："), QStringLiteral("user"), QueryField::asset(QStringLiteral("F_User")), Op::Contains);
+    addText("edtAddress", tr("存放地点："), QueryField::asset(QStringLiteral("F_Address")), Op::Contains);
     DBGridEh1->setColumns(defaultColumns());
     finishSetup();
     setFormats({{"F_wxprice", amountFormat()}});

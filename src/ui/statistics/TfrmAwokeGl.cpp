@@ -133,10 +133,10 @@ void TfrmAwokeGl::btnRefreshClick()
     if (!dm || !dm->database())
         return;
     try {
-        const BoundStatement st = QueryStore::reminderStatement(*dm->database(), Clock::today(), rseDate->value(),
-                                                                LoginState::instance().scopeCriteria());
+        const RowSource st = QueryStore::reminderStatement(*dm->database(), Clock::today(), rseDate->value(),
+                                                           LoginState::instance().scopeCriteria());
         // A failure has been shown by the data module.
-        m_queryFailed = !dm->OpenQuery(st.sql, st.values, m_grid);
+        m_queryFailed = !dm->OpenQuery(st, m_grid);
     } catch (const DbError &e) {
         m_grid->close();
         showDbError(tr("打开操作失败，请检查数据连接... "), e);

@@ -291,7 +291,7 @@ void TfrmCltStatCx::btnCXClick()
     QApplication::restoreOverrideCursor();
     m_queriedMonth = picked.toString(QStringLiteral("yyyy-MM"));
     m_grid->setColumnCaption(QStringLiteral("F_name"), dimensionText());
-    dm->OpenQuery(QueryStore::groupedStatement(position()), {}, m_grid);
+    dm->OpenQuery(QueryStore::groupedStatement(position()), m_grid);
     const int groups = m_grid->isOpen() ? m_grid->rowCount() : 0;
     if (groups > 0) {
         m_grid->widenColumnsToContents();

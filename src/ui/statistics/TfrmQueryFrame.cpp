@@ -114,8 +114,8 @@ void TfrmQueryFrame::place(const QString &label, QWidget *control, int span)
     m_cell += span;
 }
 
-QLineEdit *TfrmQueryFrame::addText(const char *name, const QString &label, const QString &column,
-                                   QueryCriterion::Op op, Trim trim, const QString &column2)
+QLineEdit *TfrmQueryFrame::addText(const char *name, const QString &label, const QueryField &column,
+                                   QueryCriterion::Op op, Trim trim, const QueryField &column2)
 {
     auto *e = new QLineEdit(m_grid->parentWidget());
     e->setObjectName(QLatin1String(name));
@@ -134,7 +134,7 @@ QLineEdit *TfrmQueryFrame::addText(const char *name, const QString &label, const
 }
 
 QComboBox *TfrmQueryFrame::addCodeBox(const char *name, const QString &label, const QString &kind,
-                                      const QString &column, QueryCriterion::Op op, const QString &column2)
+                                      const QueryField &column, QueryCriterion::Op op, const QueryField &column2)
 {
     auto *c = new QComboBox(m_grid->parentWidget());
     c->setObjectName(QLatin1String(name));
@@ -157,8 +157,8 @@ QComboBox *TfrmQueryFrame::addCodeBox(const char *name, const QString &label, co
     return c;
 }
 
-QComboBox *TfrmQueryFrame::addDept(const QString &label, const QString &column, QueryCriterion::Op op,
-                                   const QString &column2)
+QComboBox *TfrmQueryFrame::addDept(const QString &label, const QueryField &column, QueryCriterion::Op op,
+                                   const QueryField &column2)
 {
     cbbUseDept = new QComboBox(m_grid->parentWidget());
     cbbUseDept->setObjectName(QStringLiteral("cbbUseDept"));
@@ -175,7 +175,7 @@ QComboBox *TfrmQueryFrame::addDept(const QString &label, const QString &column, 
     return cbbUseDept;
 }
 
-QLineEdit *TfrmQueryFrame::addCategory(const QString &label, const QString &column, QueryCriterion::Op op)
+QLineEdit *TfrmQueryFrame::addCategory(const QString &label, const QueryField &column, QueryCriterion::Op op)
 {
     auto *holder = new QWidget(m_grid->parentWidget());
     auto *row = new QHBoxLayout(holder);
@@ -200,7 +200,7 @@ QLineEdit *TfrmQueryFrame::addCategory(const QString &label, const QString &colu
 }
 
 void TfrmQueryFrame::addDateRange(const QString &label, const char *fromName, const char *toName,
-                                  const QString &column, const char *boxName)
+                                  const QueryField &column, const char *boxName)
 {
     auto *holder = new QWidget(m_grid->parentWidget());
     auto *row = new QHBoxLayout(holder);
@@ -306,12 +306,12 @@ QString TfrmQueryFrame::periodText() const
     return QString();
 }
 
-bool TfrmQueryFrame::openStatement(const BoundStatement &st)
+bool TfrmQueryFrame::openStatement(const RowSource &st)
 {
     TdmData *dm = TdmData::instance();
     if (!dm)
         return false;
-    return dm->OpenQuery(st.sql, st.values, DBGridEh1);
+    return dm->OpenQuery(st, DBGridEh1);
 }
 
 QList<QPair<QString, QString>> TfrmQueryFrame::reportTexts() const

@@ -38,21 +38,21 @@ protected:
 
     enum class Trim { Trimmed, Untrimmed };
     // A text box; its trimmed (or untrimmed) text, when not blank, gives the criterion.
-    QLineEdit *addText(const char *name, const QString &label, const QString &column, QueryCriterion::Op op,
-                       Trim trim = Trim::Trimmed, const QString &column2 = QString());
+    QLineEdit *addText(const char *name, const QString &label, const QueryField &column, QueryCriterion::Op op,
+                       Trim trim = Trim::Trimmed, const QueryField &column2 = {});
     // An editable box whose list is refilled from a code list each time it gets the focus.
-    QComboBox *addCodeBox(const char *name, const QString &label, const QString &kind, const QString &column,
-                          QueryCriterion::Op op, const QString &column2 = QString());
+    QComboBox *addCodeBox(const char *name, const QString &label, const QString &kind, const QueryField &column,
+                          QueryCriterion::Op op, const QueryField &column2 = {});
     // The department box of the frame (filled by the operator's scope).
-    QComboBox *addDept(const QString &label, const QString &column, QueryCriterion::Op op,
-                       const QString &column2 = QString());
+    QComboBox *addDept(const QString &label, const QueryField &column, QueryCriterion::Op op,
+                       const QueryField &column2 = {});
     // The category box with its button.
-    QLineEdit *addCategory(const QString &label, const QString &column, QueryCriterion::Op op);
+    QLineEdit *addCategory(const QString &label, const QueryField &column, QueryCriterion::Op op);
     // A date range of two ticked pickers, from-picker set to the first day of this month and
     // to-picker to today, both unticked. With boxName a tick box enables the range (the
     // pickers are then ticked) and, while ticked, always gives both bounds, an unticked picker
     // standing for 1900-08-14 or 3000-08-14; without it each ticked picker adds its bound.
-    void addDateRange(const QString &label, const char *fromName, const char *toName, const QString &column,
+    void addDateRange(const QString &label, const char *fromName, const char *toName, const QueryField &column,
                       const char *boxName = nullptr);
     // A month picker (dtpDate) set to today.
     QDateEdit *addMonth(const QString &label);
@@ -70,7 +70,7 @@ protected:
     // The period text of the first date range (empty when the window has none).
     QString periodText() const;
     // Runs a record statement into the grid.
-    bool openStatement(const BoundStatement &st);
+    bool openStatement(const RowSource &st);
 
     QList<QPair<QString, QString>> reportTexts() const override;
     QString reportTemplate() const override { return m_template; }
@@ -85,8 +85,8 @@ private:
     struct Filter
     {
         QWidget *control = nullptr;
-        QString column;
-        QString column2;
+        QueryField column;
+        QueryField column2;
         QueryCriterion::Op op = QueryCriterion::Contains;
         bool untrimmed = false;
         // date ranges

@@ -166,7 +166,7 @@ AssetFilter TfrmStatFrame::displayFilter() const
 {
     AssetFilter filter;
     filter.scrapped = AssetFilter::Scrapped::Include; // the work tables hold assets in service only
-    filter.orderBy = QStringLiteral("F_Code");
+    filter.orderBy = {QStringLiteral("F_Code")};
     if (cbbUseDept) {
         const QString text = cbbUseDept->currentText();
         if (!text.trimmed().isEmpty())
@@ -187,10 +187,9 @@ bool TfrmStatFrame::openDisplay(const QString &workTable)
     TdmData *dm = TdmData::instance();
     if (!dm)
         return false;
-    const BoundStatement st = AssetStore::listStatement(displayFilter(), workTable);
     // A work table lives in this connection alone: its rows are read here.
     DBGridEh1->model()->setTotalsInBackground(workTable.isEmpty());
-    return dm->OpenQuery(st.sql, st.values, DBGridEh1);
+    return dm->OpenQuery(AssetStore::listStatement(displayFilter(), workTable), DBGridEh1);
 }
 
 // ---------------------------------------------------------------- toolbar

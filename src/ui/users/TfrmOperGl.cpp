@@ -111,7 +111,7 @@ void TfrmOperGl::reload(const QString &locateName)
 {
     // The password column stays out of the list.
     if (TdmData *dm = TdmData::instance())
-        dm->OpenQuery(OperatorStore::listStatement(chkShowDisabled->isChecked()), {}, DBGridEh1);
+        dm->OpenQuery(OperatorStore::listStatement(chkShowDisabled->isChecked()), DBGridEh1);
     if (!locateName.isEmpty())
         DBGridEh1->locate(QStringLiteral("F_Name"), locateName);
     showCurrent();

@@ -132,7 +132,7 @@ void TfrmRZlistGL::tbQueryClick()
         return;
     const QDate from = chkFromDate->isChecked() ? dtpFromDate->date() : kOpenFrom;
     const QDate to = chkToDate->isChecked() ? dtpToDate->date() : kOpenTo;
-    const LogStore::Statement list =
+    const RowSource list =
         LogStore::listStatement({from, to, cbbEmpName->currentText(), cbbOperType->currentText()});
     try {
         m_maxIdAtQuery = LogStore(*dm->database()).lastId();
@@ -140,7 +140,7 @@ void TfrmRZlistGL::tbQueryClick()
         showDbError(tr("打开操作失败，请检查数据连接... "), e);
         return;
     }
-    dm->OpenQuery(list.sql, list.values, DBGridEh1);
+    dm->OpenQuery(list, DBGridEh1);
     showRowCount(2, tr("记录数/"));
     m_toolBar->tbDel->setEnabled(true);
     m_toolBar->tbPrint->setEnabled(true);
