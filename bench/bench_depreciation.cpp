@@ -28,6 +28,7 @@
 #include "db/BulkReader.h"
 #include "db/DemoData.h"
 #include "db/DepreciationRun.h"
+#include "db/EngineDriver.h"
 #include "db/Schema.h"
 
 #include <QFile>
@@ -152,7 +153,7 @@ QSqlQuery walk(Database &db, const QString &sql)
 qint64 monthByStatements(Database &db, const QDate &month)
 {
     QVariantList selectionValues;
-    const QString selection = depreciationSelection(DepreciationRunOptions::forStatistics(), &selectionValues, db.engine());
+    const QString selection = depreciationSelection(DepreciationRunOptions::forStatistics(), &selectionValues, db.driver());
     const qint64 index = qint64(month.year()) * 12 + month.month();
     const QString md = monthDiffSql(db);
 
@@ -217,7 +218,7 @@ qint64 monthByStatements(Database &db, const QDate &month)
 qint64 yearByStatements(Database &db, int year)
 {
     QVariantList selectionValues;
-    const QString selection = depreciationSelection(DepreciationRunOptions::forAnnual(), &selectionValues, db.engine());
+    const QString selection = depreciationSelection(DepreciationRunOptions::forAnnual(), &selectionValues, db.driver());
     const QString md = monthDiffSql(db);
     QStringList targets, exprs;
     QVariantList values;
@@ -291,7 +292,7 @@ qint64 scan(Database &db, const DepreciationRunOptions &options, bool texts, boo
     if (!paged)
         tx.emplace(db);
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values, db.engine());
+    const QString condition = depreciationSelection(options, &values, db.driver());
     QStringList columns = {"F_ID", "F_begDate", "F_OriginValue", "F_EndValue", "F_Method", "F_UseYears"};
     if (texts)
         columns << "F_code" << "F_name" << "F_type" << "F_useDept";

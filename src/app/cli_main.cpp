@@ -2,6 +2,7 @@
 #include "core/AppPaths.h"
 #include "core/IniSettings.h"
 #include "db/DatabaseCheck.h"
+#include "db/EngineDriver.h"
 #include "db/DemoData.h"
 #include "db/DepreciationRun.h"
 #include "db/Schema.h"
@@ -157,9 +158,7 @@ std::unique_ptr<Database> createSqlite(const ConnectionSpec &spec, QString *erro
 // An SQLite file must be whole before it is migrated or reported current.
 bool refuseDamaged(const ConnectionSpec &spec)
 {
-    if (spec.engine != Engine::SQLite)
-        return false;
-    const DatabaseCheck::Diagnosis d = DatabaseCheck::diagnoseSqliteFile(spec.file);
+    const DatabaseCheck::Diagnosis d = spec.driver().diagnose(spec);
     if (d.fault == DatabaseCheck::Damaged) {
         err() << spec.describe() << " is damaged: " << d.detail << "\n"
               << "restore it from a backup; `toreval-cli check` lists what is damaged\n";
@@ -186,7 +185,7 @@ std::unique_ptr<Database> openExisting(const ConnectionSpec &spec)
 int cmdInit(const ConnectionSpec &spec)
 {
     QString error;
-    if (spec.engine == Engine::SQLite && !QFileInfo::exists(spec.file)) {
+    if (!spec.driver().databaseExists(spec)) {
         std::unique_ptr<Database> db = createSqlite(spec, &error);
         if (!db) {
             err() << "cannot create " << spec.describe() << ": " << error << "\n";
@@ -231,7 +230,7 @@ int cmdInfo(const ConnectionSpec &spec)
 
 int cmdCheck(const ConnectionSpec &spec)
 {
-    if (spec.engine == Engine::SQLite && !QFileInfo::exists(spec.file)) {
+    if (!spec.driver().databaseExists(spec)) {
         err() << "no database at " << spec.file << "\n";
         out() << "verdict: FAULTY (no database)\n";
         return 1;
@@ -277,7 +276,7 @@ std::unique_ptr<Database> openOrCreate(const ConnectionSpec &spec)
 {
     QString error;
     std::unique_ptr<Database> db;
-    if (spec.engine == Engine::SQLite && !QFileInfo::exists(spec.file))
+    if (!spec.driver().databaseExists(spec))
         db = createSqlite(spec, &error);
     else if (!refuseDamaged(spec))
         db = Schema::openPrepared(spec, &error);

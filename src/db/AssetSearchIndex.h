@@ -34,10 +34,13 @@ public:
     static const QStringList &columns();
     // The field of a column name (any letter case), or -1.
     static int fieldOf(const QString &column);
+    // The field's part of the names of its index ("code", "name", ...).
+    static QString fieldPart(int field);
 
     // Creates the index and fills it from t_Assets, reporting progress as a
     // text for the user. Part of the migration that introduced it.
-    static void create(Database &db, const std::function<void(const QString &)> &progress = {});
+    // Returns a remark for the user when the engine could not create it.
+    static QString create(Database &db, const std::function<void(const QString &)> &progress = {});
     // Drops and creates the SQLite index again from t_Assets (a repair).
     static void rebuild(Database &db, const std::function<void(const QString &)> &progress = {});
     // True when the index of the engine is in place.
@@ -80,8 +83,10 @@ public:
     static constexpr int kRangeHits = 1024;
     static constexpr int kRangeSpread = 8;
 
-private:
-    static std::optional<Narrowing> postgresNarrowing(Database &db, int field, const QString &text);
+    // True when the connection is known to have what `what` names, or ask() finds it: a search
+    // asks on every keystroke, and once built an index stays (only a repair drops it, and
+    // builds it again at once).
+    static bool knownPresent(Database &db, const QString &what, const std::function<bool()> &ask);
 };
 
 } // namespace toreval

@@ -1,6 +1,6 @@
 #include "Backup.h"
 
-#include "DatabaseCheck.h"
+#include "EngineDriver.h"
 #include "RestoreService.h"
 #include "Schema.h"
 
@@ -31,133 +31,25 @@ QString partialName(const QString &file)
     return file + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
 }
 
-void removeFile(const QString &file)
-{
-    QFile::remove(file);
-    QFile::remove(file + QStringLiteral("-journal"));
-    QFile::remove(file + QStringLiteral("-wal"));
-    QFile::remove(file + QStringLiteral("-shm"));
-}
-
 // Moves the finished copy onto the target in one step (replacing it).
 bool moveInto(const QString &partial, const QString &file, QString *error)
 {
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData()) != 0) {
         if (error)
             *error = QStringLiteral("无法写入备份文件：%1").arg(file);
-        removeFile(partial);
-        return false;
-    }
-    return true;
-}
-
-QString sqliteMessage(sqlite3 *db, int rc)
-{
-    if (db)
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    return QString::fromUtf8(sqlite3_errstr(rc));
-}
-
-bool backupSqlite(const QString &source, const QString &partial, QString *error, const Backup::Progress &progress)
-{
-    sqlite3 *src = nullptr;
-    sqlite3 *dst = nullptr;
-    auto fail = [&](const QString &text) {
-        if (error)
-            *error = text;
-        if (dst)
-            sqlite3_close(dst);
-        if (src)
-            sqlite3_close(src);
-        removeFile(partial);
-        return false;
-    };
-
-    if (!QFileInfo(source).isFile())
-        return fail(QStringLiteral("数据库文件不存在：%1").arg(source));
-    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK)
-        return fail(sqliteMessage(src, rc));
-    sqlite3_busy_timeout(src, 10000);
-    removeFile(partial);
-    rc = sqlite3_open_v2(QFile::encodeName(partial).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                         nullptr);
-    if (rc != SQLITE_OK)
-        return fail(sqliteMessage(dst, rc));
-
-    // One read transaction held from the first page to the last: one snapshot, copied a few
-    // megabytes at a time so that the progress can be told.
-    rc = sqlite3_exec(src, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        return fail(sqliteMessage(src, rc));
-    sqlite3_backup *backup = sqlite3_backup_init(dst, "main", src, "main");
-    if (!backup)
-        return fail(sqliteMessage(dst, SQLITE_ERROR));
-    const int pagesPerStep = progress ? 1024 : -1;
-    int attempts = 0;
-    do {
-        rc = sqlite3_backup_step(backup, pagesPerStep);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (++attempts > 100)
-                break;
-            QThread::msleep(100);
-        } else if (progress) {
-            const int total = sqlite3_backup_pagecount(backup);
-            progress(total - sqlite3_backup_remaining(backup), total);
-        }
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    sqlite3_backup_finish(backup);
-    sqlite3_exec(src, "commit", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_DONE)
-        return fail(sqliteMessage(dst, rc));
-
-    // A backup file stands alone: no write-ahead log beside it.
-    char *msg = nullptr;
-    rc = sqlite3_exec(dst, "pragma journal_mode=delete", nullptr, nullptr, &msg);
-    if (rc != SQLITE_OK) {
-        const QString text = msg ? QString::fromUtf8(msg) : sqliteMessage(dst, rc);
-        sqlite3_free(msg);
-        return fail(text);
-    }
-    rc = sqlite3_close(dst);
-    dst = nullptr;
-    sqlite3_close(src);
-    src = nullptr;
-    if (rc != SQLITE_OK)
-        return fail(QString::fromUtf8(sqlite3_errstr(rc)));
-    return true;
-}
-
-bool backupPostgres(Database &db, const QString &partial, QString *error, const Backup::Progress &progress)
-{
-    int major = 0;
-    try {
-        major = db.scalar(QStringLiteral("show server_version_num")).toInt() / 10000;
-    } catch (const DbError &) {
-    }
-    const QString program = RestoreService::pgProgram(QStringLiteral("pg_dump"), major);
-    if (program.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("没有找到 pg_dump 程序");
-        return false;
-    }
-    QStringList args{QStringLiteral("-Fc"), QStringLiteral("-f"), partial};
-    args << Backup::pgConnectionArgs(db.spec());
-    removeFile(partial);
-    std::function<void()> waiting;
-    if (progress)
-        waiting = [&progress] { progress(0, 0); };
-    if (!Backup::runProgram(program, args, Backup::pgEnvironment(db.spec()), nullptr, error, waiting) ||
-        !QFileInfo(partial).isFile() || QFileInfo(partial).size() == 0) {
-        if (error && error->isEmpty())
-            *error = QStringLiteral("pg_dump 失败");
-        removeFile(partial);
+        Backup::removeWithCompanions(partial);
         return false;
     }
     return true;
 }
 
 } // namespace
+
+void Backup::removeWithCompanions(const QString &file)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(file + QString::fromLatin1(suffix));
+}
 
 // Copies left behind beside file by backups that were killed: their process is gone.
 static void removeStalePartials(const QString &file)
@@ -184,8 +76,7 @@ QString Backup::refusedTarget(Database &db, const QString &file)
     // regular file may be replaced (not a device, a pipe, a folder or a link to one of them).
     if ((info.isSymLink() && !info.exists()) || (info.exists() && !info.isFile()))
         return QStringLiteral("%1 不是普通文件，不能用作备份文件").arg(QDir::toNativeSeparators(file));
-    if (db.engine() == Engine::SQLite && info.exists()
-        && info.canonicalFilePath() == QFileInfo(db.spec().file).canonicalFilePath())
+    if (db.driver().isDatabaseFile(db.spec(), file))
         return QStringLiteral("%1 是正在使用的数据库文件，不能用作备份文件").arg(QDir::toNativeSeparators(file));
     return QString();
 }
@@ -201,25 +92,9 @@ bool Backup::backupTo(Database &db, const QString &file, QString *error, const P
     // A link to a backup file is kept: the file it names is replaced.
     const QFileInfo info(file);
     const QString target = info.isSymLink() ? info.canonicalFilePath() : file;
-    if (db.engine() == Engine::SQLite) {
-        // The online backup copies pages as they are, damaged ones too: a damaged database
-        // must not replace a sound backup (of the same day) as if it were one. pg_dump reads
-        // every row itself and fails on damage.
-        const QStringList damage = DatabaseCheck::integrityProblems(db, true);
-        if (!damage.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("数据库已损坏，未写入备份：%1").arg(damage.first());
-            return false;
-        }
-    }
     removeStalePartials(target);
     const QString partial = partialName(target);
-    bool ok = false;
-    if (db.engine() == Engine::SQLite)
-        ok = backupSqlite(db.spec().file, partial, error, progress);
-    else
-        ok = backupPostgres(db, partial, error, progress);
-    if (!ok)
+    if (!db.driver().backup(db, partial, error, progress))
         return false;
     return moveInto(partial, target, error);
 }

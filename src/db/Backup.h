@@ -40,6 +40,9 @@ public:
     // True when file starts like a pg_dump custom-format archive.
     static bool isPostgresDump(const QString &file);
 
+    // Removes a database file with its journal, write-ahead log and shared-memory file.
+    static void removeWithCompanions(const QString &file);
+
     // The pg_dump program to use; empty when none is installed.
     static QString pgDumpProgram();
 

@@ -1,8 +1,8 @@
 #include "ConnectionSpec.h"
 
+#include "EngineDriver.h"
 #include "core/IniSettings.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 namespace toreval {
@@ -168,18 +168,19 @@ QString ConnectionSpec::conninfo() const
     return parts.join(QLatin1Char(' '));
 }
 
+const EngineDriver &ConnectionSpec::driver() const
+{
+    return EngineDriver::of(engine);
+}
+
 bool ConnectionSpec::openableElsewhere() const
 {
-    if (engine != Engine::SQLite)
-        return true;
-    return !file.isEmpty() && !file.startsWith(QLatin1Char(':')) && QFileInfo::exists(file);
+    return driver().openableElsewhere(*this);
 }
 
 QString ConnectionSpec::describe() const
 {
-    if (engine == Engine::SQLite)
-        return QStringLiteral("SQLite %1").arg(file);
-    return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, host).arg(port).arg(dbname);
+    return driver().describe(*this);
 }
 
 } // namespace toreval

@@ -6,6 +6,7 @@
 
 namespace toreval {
 
+class EngineDriver;
 class IniSettings;
 
 enum class Engine { SQLite, PostgreSQL };
@@ -41,6 +42,8 @@ struct ConnectionSpec
     // The whole connection as one libpq conninfo string (host, port, dbname, user and every
     // option; never the password), for the server's client programs.
     QString conninfo() const;
+    // The driver of the spec's engine (EngineDriver.h).
+    const EngineDriver &driver() const;
     QString describe() const;
     // True when another thread can open a connection of its own to the same database: a
     // server, or an SQLite file that exists (not an in-memory database).

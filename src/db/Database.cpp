@@ -1,8 +1,8 @@
 #include "Database.h"
 
+#include "EngineDriver.h"
 #include "ExclusiveUse.h"
-#include "PgNative.h"
-#include "SqliteNative.h"
+#include "SqliteDriver.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -14,10 +14,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
-
-#include <libpq-fe.h>
-#include <poll.h>
-#include <sqlite3.h>
 
 #include <mutex>
 
@@ -56,36 +52,16 @@ QHash<QString, int> g_openFiles;
 std::mutex g_liveLock;
 QHash<const Database *, QString> g_live;
 
-QString canonicalFile(const QString &file)
-{
-    const QString canonical = QFileInfo(file).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(file).absoluteFilePath() : canonical;
-}
-
-bool looksLikeSqliteFile(const QString &file)
-{
-    // A file this process has open is a database already; reading its header here would drop
-    // the process's locks on it (see sqliteFileOpenHere).
-    if (Database::sqliteFileOpenHere(file))
-        return true;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(16);
-    // A zero-length file is an empty SQLite database as far as the engine goes,
-    // but it is not a database of this program; it is refused as well.
-    return head == QByteArray("SQLite format 3\0", 16);
-}
 } // namespace
 
 Database::Database(const ConnectionSpec &spec, QString name)
-    : m_spec(spec), m_dialect(spec.engine), m_name(std::move(name))
+    : m_spec(spec), m_driver(spec.driver()), m_dialect(spec.engine), m_name(std::move(name))
 {
 }
 
 bool Database::sqliteFileOpenHere(const QString &file)
 {
-    const QString key = canonicalFile(file);
+    const QString key = SqliteDriver::canonicalFile(file);
     std::lock_guard guard(g_openFilesLock);
     return g_openFiles.value(key) > 0;
 }
@@ -114,9 +90,7 @@ bool Database::isOpen()
 
 QString Database::targetKey(const ConnectionSpec &spec)
 {
-    if (spec.engine == Engine::SQLite)
-        return QStringLiteral("sqlite:") + canonicalFile(spec.file);
-    return QStringLiteral("pg:%1:%2/%3").arg(spec.host.trimmed().toLower()).arg(spec.port).arg(spec.dbname);
+    return spec.driver().targetKey(spec);
 }
 
 int Database::openConnectionsTo(const QString &key, const Database *except)
@@ -138,8 +112,8 @@ void Database::closeConnection()
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (!db.isValid())
         return;
-    if (m_spec.engine == Engine::PostgreSQL && pgAnyAhead() && db.isOpen())
-        pgDropAhead(postgresHandle(*this));
+    if (db.isOpen())
+        m_driver.dropAhead(*this);
     db.close();
 }
 
@@ -155,20 +129,8 @@ bool Database::openConnection(QString *error)
     QSqlDatabase db;
     if (QSqlDatabase::contains(m_name)) {
         db = QSqlDatabase::database(m_name, false);
-    } else if (m_spec.engine == Engine::SQLite) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(m_spec.file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        db.setHostName(m_spec.host);
-        if (m_spec.port > 0)
-            db.setPort(m_spec.port);
-        db.setDatabaseName(m_spec.dbname);
-        db.setUserName(m_spec.user);
-        if (!m_spec.password.isEmpty())
-            db.setPassword(m_spec.password);
-        db.setConnectOptions(m_spec.driverOptions());
+        db = m_driver.addConnection(m_spec, m_name);
     }
     if (!db.isValid()) {
         if (error)
@@ -180,24 +142,17 @@ bool Database::openConnection(QString *error)
             *error = errorText(db.lastError());
         return false;
     }
-    if (m_spec.engine == Engine::SQLite && m_openFile.isEmpty()) {
-        m_openFile = canonicalFile(m_spec.file);
-        std::lock_guard guard(g_openFilesLock);
-        ++g_openFiles[m_openFile];
+    if (m_openFile.isEmpty()) {
+        m_openFile = m_driver.openFileKey(m_spec);
+        if (!m_openFile.isEmpty()) {
+            std::lock_guard guard(g_openFilesLock);
+            ++g_openFiles[m_openFile];
+        }
     }
     const bool wasReconnecting = m_reconnecting;
     m_reconnecting = true; // the statements below run on this connection as it is
     try {
-        if (m_spec.engine == Engine::SQLite) {
-            // Reading the catalogue fails on a file that is not a database.
-            exec(QStringLiteral("select count(*) from sqlite_master"));
-            exec(QStringLiteral("pragma journal_mode=wal"));
-            exec(QStringLiteral("pragma synchronous=normal"));
-            exec(QStringLiteral("pragma foreign_keys=off"));
-        } else {
-            exec(QStringLiteral("set client_min_messages = warning"));
-            exec(QStringLiteral("set datestyle = 'ISO, YMD'"));
-        }
+        m_driver.prepareSession(*this);
     } catch (const DbError &e) {
         m_reconnecting = wasReconnecting;
         if (error)
@@ -217,18 +172,11 @@ bool Database::openConnection(QString *error)
 
 std::unique_ptr<Database> Database::open(const ConnectionSpec &spec, QString *error)
 {
-    if (spec.engine == Engine::SQLite) {
-        QFileInfo fi(spec.file);
-        if (!fi.exists() || !fi.isFile()) {
-            if (error)
-                *error = QStringLiteral("数据库文件不存在：%1").arg(spec.file);
-            return nullptr;
-        }
-        if (!looksLikeSqliteFile(spec.file)) {
-            if (error)
-                *error = QStringLiteral("不是有效的数据库文件：%1").arg(spec.file);
-            return nullptr;
-        }
+    const QString refused = spec.driver().openRefusal(spec);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return nullptr;
     }
     std::unique_ptr<Database> db(new Database(spec, nextConnectionName()));
     if (!db->openConnection(error))
@@ -260,8 +208,7 @@ std::unique_ptr<Database> Database::createSqlite(const QString &file, QString *e
 
 void Database::settleAhead()
 {
-    if (m_spec.engine == Engine::PostgreSQL && pgAnyAhead() && handle().isOpen())
-        pgSettle(postgresHandle(*this));
+    m_driver.settleAhead(*this);
 }
 
 QSqlQuery Database::run(const QString &sql, const std::function<void(QSqlQuery &)> &bind)
@@ -326,92 +273,37 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values)
 
 qint64 Database::insertReturningId(const QString &insertSql, const QVariantList &values)
 {
-    if (engine() == Engine::SQLite) {
-        exec(insertSql, values);
-        return scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
-    }
-    QSqlQuery q = exec(insertSql + QStringLiteral(" returning F_ID"), values);
-    return q.next() ? q.value(0).toLongLong() : 0;
+    return m_driver.insertReturningId(*this, insertSql, values);
 }
 
 bool Database::indexExists(const QString &index)
 {
-    return scalar(engine() == Engine::SQLite
-                      ? QStringLiteral("select count(*) from sqlite_master where type = 'index' and lower(name) = "
-                                       "lower(?)")
-                      : QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() and "
-                                       "lower(indexname) = lower(?)"),
-                  {index})
-               .toInt()
-        > 0;
+    return m_driver.indexExists(*this, index);
 }
 
 int Database::tableCount()
 {
-    return scalar(engine() == Engine::SQLite
-                      ? QStringLiteral("select count(*) from sqlite_master where type = 'table' and name not like "
-                                       "'sqlite_%'")
-                      : QStringLiteral("select count(*) from information_schema.tables where table_schema = "
-                                       "current_schema()"))
-        .toInt();
+    return m_driver.tableCount(*this);
 }
 
 void Database::continueIdsAfter(const QString &table, qint64 lastId)
 {
-    if (engine() == Engine::SQLite)
-        return; // AUTOINCREMENT continues after the highest id by itself
-    exec(QStringLiteral("select setval(pg_get_serial_sequence(?, 'f_id'), ?, ?)"),
-         {table.toLower(), qMax<qint64>(lastId, 1), lastId > 0});
+    m_driver.continueIdsAfter(*this, table, lastId);
 }
 
 qint64 Database::lastIssuedId(const QString &table)
 {
-    if (engine() == Engine::SQLite)
-        return scalar(QStringLiteral("select coalesce(max(seq), 0) from sqlite_sequence where lower(name) = lower(?)"),
-                      {table})
-            .toLongLong();
-    const QString seq = scalar(QStringLiteral("select pg_get_serial_sequence(?, 'f_id')"), {table.toLower()}).toString();
-    if (seq.isEmpty())
-        return 0;
-    return scalar(QStringLiteral("select case when is_called then last_value else 0 end from %1").arg(seq)).toLongLong();
+    return m_driver.lastIssuedId(*this, table);
 }
 
 bool Database::tableExists(const QString &table)
 {
-    if (engine() == Engine::SQLite) {
-        return scalar(QStringLiteral("select count(*) from (select name from sqlite_master where type='table' "
-                                     "and lower(name)=lower(?) union all select name from sqlite_temp_master "
-                                     "where type='table' and lower(name)=lower(?))"),
-                      {table, table})
-                   .toInt() > 0;
-    }
-    return scalar(QStringLiteral("select count(*) from information_schema.tables where lower(table_name)=lower(?) "
-                                 "and (table_schema = current_schema() or table_schema like 'pg_temp%')"),
-                  {table})
-               .toInt() > 0;
+    return m_driver.tableExists(*this, table);
 }
 
 QStringList Database::columnNames(const QString &table)
 {
-    QStringList names;
-    if (engine() == Engine::SQLite) {
-        QSqlQuery q = exec(QStringLiteral("select name from pragma_table_info(?)"), {table});
-        while (q.next())
-            names << q.value(0).toString();
-        if (names.isEmpty()) {
-            QSqlQuery t = exec(QStringLiteral("select name from pragma_table_info(?, 'temp')"), {table});
-            while (t.next())
-                names << t.value(0).toString();
-        }
-    } else {
-        QSqlQuery q = exec(QStringLiteral("select column_name from information_schema.columns where "
-                                          "lower(table_name)=lower(?) and (table_schema = current_schema() or "
-                                          "table_schema like 'pg_temp%') order by ordinal_position"),
-                           {table});
-        while (q.next())
-            names << q.value(0).toString();
-    }
-    return names;
+    return m_driver.columnNames(*this, table);
 }
 
 void Database::fail(const QSqlError &error, const QString &statement)
@@ -437,28 +329,9 @@ bool Database::mayRepeatAfter(const DbError &error, const QString &statement)
 
 bool Database::serverEndedConnection()
 {
-    if (m_spec.engine != Engine::PostgreSQL || m_closedOnPurpose)
+    if (m_closedOnPurpose)
         return false;
-    const QSqlDatabase db = handle();
-    if (!db.isValid())
-        return false;
-    if (!db.isOpen())
-        return true; // the driver met the break (a statement run outside this class)
-    PGconn *conn = postgresHandle(*this);
-    if (!conn)
-        return false;
-    // A server that ends a connection sends its reason and closes the stream; between statements
-    // nothing else arrives unasked but notices. Looked at without waiting: nothing is sent.
-    for (int round = 0; round < 4; ++round) {
-        pollfd p{PQsocket(conn), POLLIN, 0};
-        if (p.fd < 0)
-            return true;
-        if (::poll(&p, 1, 0) <= 0)
-            return false;
-        if (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD)
-            return true;
-    }
-    return false;
+    return m_driver.serverEndedConnection(*this);
 }
 
 void Database::reconnectIfLost()
@@ -499,21 +372,7 @@ void Database::beginTransaction(bool lockForWriting)
         reconnectIfLost();
         settleAhead();
         QSqlError beginError;
-        const auto begin = [&] {
-            if (lockForWriting && m_spec.engine == Engine::SQLite) {
-                // The write lock now, not at the first write: the rows read before that write
-                // cannot have been changed by another connection meanwhile.
-                QSqlQuery q(handle());
-                if (q.exec(QStringLiteral("begin immediate")))
-                    return true;
-                beginError = q.lastError();
-                return false;
-            }
-            if (handle().transaction())
-                return true;
-            beginError = handle().lastError();
-            return false;
-        };
+        const auto begin = [&] { return m_driver.begin(handle(), lockForWriting, &beginError); };
         if (!begin()) {
             try {
                 fail(beginError, QStringLiteral("begin"));
@@ -525,15 +384,10 @@ void Database::beginTransaction(bool lockForWriting)
             if (!begin())
                 fail(beginError, QStringLiteral("begin"));
         }
-        if (lockForWriting && m_spec.engine != Engine::SQLite) {
-            // A row another connection keeps locked is waited for as long as SQLite waits for
-            // the write lock; then the write fails instead of holding the workstation.
-            QSqlQuery q(handle());
-            if (!q.exec(QStringLiteral("set local lock_timeout = '10s'"))) {
-                const QSqlError error = q.lastError();
-                handle().rollback();
-                fail(error, QStringLiteral("set local lock_timeout"));
-            }
+        QSqlError afterError;
+        if (!m_driver.afterBegin(handle(), lockForWriting, &afterError)) {
+            handle().rollback();
+            fail(afterError, QStringLiteral("set local lock_timeout"));
         }
         m_rollbackOnly = false;
     }
@@ -602,68 +456,10 @@ bool Database::reopen(QString *error)
     return openConnection(error);
 }
 
-namespace {
-
-// While it lives, calls a waiting function from the connection's progress handler: the first
-// time it is called, then at most every 40 ms.
-class WaitingTicks
-{
-public:
-    WaitingTicks(sqlite3 *handle, const std::function<void()> &waiting) : m_handle(handle), m_waiting(waiting)
-    {
-        m_since.start();
-        if (m_handle)
-            sqlite3_progress_handler(m_handle, 10000, &WaitingTicks::handler, this);
-    }
-    ~WaitingTicks()
-    {
-        if (m_handle)
-            sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
-    }
-    WaitingTicks(const WaitingTicks &) = delete;
-    WaitingTicks &operator=(const WaitingTicks &) = delete;
-
-private:
-    static int handler(void *self)
-    {
-        auto *t = static_cast<WaitingTicks *>(self);
-        if (t->m_first || t->m_since.elapsed() >= 40) {
-            t->m_first = false;
-            t->m_waiting();
-            t->m_since.restart();
-        }
-        return 0; // go on
-    }
-
-    sqlite3 *m_handle;
-    const std::function<void()> &m_waiting;
-    QElapsedTimer m_since;
-    bool m_first = true;
-};
-
-} // namespace
-
 bool Database::compact(QString *error, const std::function<void()> &waiting)
 {
     try {
-        if (engine() == Engine::SQLite) {
-            // The other connections of this process are closed meanwhile, so that the log can be
-            // emptied and the file shrinks at once. They open again when next used.
-            const ExclusiveUse alone(*this);
-            exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
-            // `waiting` keeps windows painting: whatever they would read here meanwhile is
-            // refused (a statement of this connection cannot run inside another one).
-            WaitingTicks ticks(waiting ? sqliteHandle(*this) : nullptr, waiting);
-            QSqlQuery q(handle());
-            m_compacting = true;
-            const bool ok = q.exec(QStringLiteral("vacuum"));
-            m_compacting = false;
-            if (!ok)
-                fail(q.lastError(), QStringLiteral("vacuum"));
-        } else {
-            exec(QStringLiteral("vacuum analyze"));
-        }
-        return true;
+        return m_driver.compact(*this, waiting);
     } catch (const DbError &e) {
         m_compacting = false;
         if (error)

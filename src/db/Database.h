@@ -15,6 +15,8 @@
 
 namespace toreval {
 
+class EngineDriver;
+
 class Database
 {
 public:
@@ -38,6 +40,8 @@ public:
     const ConnectionSpec &spec() const { return m_spec; }
     Engine engine() const { return m_spec.engine; }
     const Dialect &dialect() const { return m_dialect; }
+    // Everything this connection's engine does its own way (EngineDriver.h).
+    const EngineDriver &driver() const { return m_driver; }
     QSqlDatabase handle() const;
     // True when statements can run. A server connection that broke (the server ended it, or a
     // statement met the break) is opened again here, so that whoever asks goes on with a working
@@ -109,6 +113,9 @@ public:
     }
 
 private:
+    friend class SqliteDriver;
+    friend class PgDriver;
+
     Database(const ConnectionSpec &spec, QString name);
     bool openConnection(QString *error);
     void closeConnection();
@@ -129,6 +136,7 @@ private:
     void settleAhead();
 
     ConnectionSpec m_spec;
+    const EngineDriver &m_driver;
     Dialect m_dialect;
     QString m_name;
     QString m_openFile; // SQLite: the file this connection counts as open (sqliteFileOpenHere)

@@ -1,5 +1,6 @@
 #include "DatabaseCheck.h"
 
+#include "EngineDriver.h"
 #include "Schema.h"
 
 #include <QDir>
@@ -13,25 +14,7 @@ QStringList DatabaseCheck::integrityProblems(Database &db, bool quick)
 {
     QStringList problems;
     try {
-        if (db.engine() == Engine::SQLite) {
-            QSqlQuery q = db.exec(quick ? QStringLiteral("pragma quick_check") : QStringLiteral("pragma integrity_check"));
-            while (q.next()) {
-                const QString row = q.value(0).toString();
-                if (row != QLatin1String("ok"))
-                    problems << row;
-            }
-            return problems;
-        }
-        // PostgreSQL keeps its pages whole itself; a damaged table shows when it is read.
-        for (const TableDef &t : Schema::tables()) {
-            if (t.temporary || !db.tableExists(t.name))
-                continue;
-            try {
-                db.exec(QStringLiteral("select count(*) from (select * from %1) as t").arg(t.name));
-            } catch (const DbError &e) {
-                problems << QStringLiteral("%1: %2").arg(t.name, e.text());
-            }
-        }
+        problems = db.driver().integrityProblems(db, quick);
     } catch (const DbError &e) {
         problems << e.text();
     }

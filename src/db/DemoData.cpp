@@ -2,6 +2,7 @@
 
 #include "BulkWriter.h"
 #include "Database.h"
+#include "EngineDriver.h"
 
 #include "core/CategoryCode.h"
 #include "core/EmptyDate.h"
@@ -713,12 +714,9 @@ DemoDataSummary DemoData::generate(Database &db, const DemoDataOptions &options)
 {
     if (options.assets < 0)
         throw DbError(QStringLiteral("资产数量不能为负数"));
-    // A larger page cache while the indexes of a large register are built.
-    QVariant cacheSize;
-    if (db.engine() == Engine::SQLite) {
-        cacheSize = db.scalar(QStringLiteral("pragma cache_size"));
-        db.exec(QStringLiteral("pragma cache_size = -262144"));
-    }
+    // The engine readied for a load (SQLite: a larger page cache while the indexes of a large
+    // register are built).
+    const std::function<void()> restore = db.driver().prepareBulkLoad(db);
     DemoDataSummary summary;
     try {
         Transaction tx(db);
@@ -726,12 +724,12 @@ DemoDataSummary DemoData::generate(Database &db, const DemoDataOptions &options)
         summary = generator.run(options.assets);
         tx.commit();
     } catch (...) {
-        if (cacheSize.isValid())
-            db.exec(QStringLiteral("pragma cache_size = %1").arg(cacheSize.toLongLong()));
+        if (restore)
+            restore();
         throw;
     }
-    if (cacheSize.isValid())
-        db.exec(QStringLiteral("pragma cache_size = %1").arg(cacheSize.toLongLong()));
+    if (restore)
+        restore();
     return summary;
 }
 

@@ -3,6 +3,7 @@
 #include "BulkReader.h"
 #include "BulkWriter.h"
 #include "Database.h"
+#include "EngineDriver.h"
 #include "SqliteNative.h"
 #include "SqliteWorkTable.h"
 
@@ -179,73 +180,46 @@ qint64 finishFigures(BulkWriter &writer)
     return writer.rowCount();
 }
 
-// The writer of a run's computed figures: the work table's memory on SQLite; on PostgreSQL COPY
-// in the binary format (whole numbers, doubles and NULL, as the server stores them).
+// The writer of a run's computed figures: the work table's memory on SQLite, else the engine's
+// bulk writer (PostgreSQL: COPY in the binary format).
 std::unique_ptr<BulkWriter> figureWriter(Database &db, const QString &table, const QStringList &columns)
 {
     if (sqlite3 *handle = sqliteHandle(db))
         return std::make_unique<WorkTableWriter>(handle, table, columns);
-    if (db.engine() != Engine::PostgreSQL)
-        return BulkWriter::open(db, table, columns);
-    return BulkWriter::openCopy(db, table, columns);
+    return db.driver().openBulkWriter(db, table, columns);
 }
 
-// PostgreSQL: the key of an emptied work table is dropped while the run writes its rows and built
-// again after them, in one sort, instead of being kept up to date row by row (the larger part of
-// the write). Inside the run's transaction: a failed run leaves the key as it was. Nothing on
-// SQLite, whose work tables live in the connection's memory.
+// The key of an emptied work table is dropped while the run writes its rows and built again after
+// them, in one sort, instead of being kept up to date row by row, where the engine keeps one
+// (EngineDriver::suspendWorkTableKey). Inside the run's transaction: a failed run leaves the key
+// as it was.
 class WorkTableKey
 {
 public:
-    WorkTableKey(Database &db, const QString &table) : m_db(db)
-    {
-        if (db.engine() != Engine::PostgreSQL)
-            return;
-        m_table = db.dialect().tempTableName(table);
-        QSqlQuery q = db.exec(QStringLiteral("select conname, pg_get_constraintdef(oid) from pg_constraint "
-                                             "where conrelid = cast(? as regclass) and contype = 'p'"),
-                              {m_table});
-        if (!q.next())
-            return;
-        m_name = q.value(0).toString();
-        m_definition = q.value(1).toString();
-        q = QSqlQuery();
-        db.exec(QStringLiteral("alter table %1 drop constraint %2").arg(m_table, m_name));
-    }
-
+    WorkTableKey(Database &db, const QString &table) : m_rebuild(db.driver().suspendWorkTableKey(db, table)) {}
     void rebuild()
     {
-        if (!m_name.isEmpty())
-            m_db.exec(QStringLiteral("alter table %1 add constraint %2 %3").arg(m_table, m_name, m_definition));
+        if (m_rebuild)
+            m_rebuild();
     }
 
 private:
-    Database &m_db;
-    QString m_table;
-    QString m_name;
-    QString m_definition;
+    std::function<void()> m_rebuild;
 };
 
 // Empties a work table inside the run's transaction (PostgreSQL: truncate, which does not visit
 // the old rows). A work table in memory (SQLite) gets its whole new content at the end instead.
 void emptyWorkTable(Database &db, const QString &table)
 {
-    if (sqliteHandle(db))
-        return;
-    db.exec(QStringLiteral("truncate table %1").arg(table));
+    db.driver().emptyWorkTable(db, table);
 }
 
-// The selected assets with the columns of the computation. On PostgreSQL in the order the server
-// reads them (a sort of the whole selection would cost as much as the read; the figures are
-// keyed by F_ID), elsewhere in the order of F_ID.
+// The selected assets with the columns of the computation, in the order the engine reads them
+// cheapest (the figures are keyed by F_ID): on PostgreSQL as the server reads them, on SQLite
+// in the order of F_ID.
 std::unique_ptr<BulkReader> assetReader(Database &db, const QString &condition, const QVariantList &values)
 {
-    if (db.engine() == Engine::PostgreSQL) {
-        auto reader = BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values, QString());
-        reader->setReadAhead(true);
-        return reader;
-    }
-    return BulkReader::open(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
+    return db.driver().openWholeRead(db, sourceColumns(), QStringLiteral("t_Assets"), condition, values);
 }
 
 // The selected assets in the order of their code (then F_ID), with the three texts of a listing
@@ -477,23 +451,14 @@ DepreciationRunOptions DepreciationRunOptions::forAnnual(const DeptScope &scope)
     return o;
 }
 
-QString depreciationSelection(const DepreciationRunOptions &options, QVariantList *values, Engine engine)
+QString depreciationSelection(const DepreciationRunOptions &options, QVariantList *values, const EngineDriver &driver)
 {
     if (placeholderCount(options.criteria) != options.criteriaValues.size())
         throw DbError(QStringLiteral("筛选条件的参数个数与值的个数不符"), options.criteria);
     // "+F_delFlag" keeps SQLite from walking the whole register through an index on the flag.
     QString condition = options.includeScrapped ? QString() : QStringLiteral("(+F_delFlag = 0) and ");
     values->clear();
-    if (engine == Engine::PostgreSQL) {
-        // The same test as "not like '%不计提%'": the text has no letters with a case, so the
-        // case-insensitive like of the server's case-insensitive text type (which lowers every
-        // value first and costs about as much as the rest of the read) finds exactly what a plain search finds.
-        condition += QStringLiteral("(strpos(cast(F_Method as text), ?) = 0) ");
-        *values << QStringLiteral("不计提");
-    } else {
-        condition += QStringLiteral("(not(F_Method like ?)) ");
-        *values << QStringLiteral("%不计提%");
-    }
+    condition += driver.notExcludedMethod(values);
     if (!options.criteria.trimmed().isEmpty()) {
         condition += options.criteria;
         *values += options.criteriaValues;
@@ -506,7 +471,7 @@ int CalcMonthDepreciation(Database &db, const QDate &statMonth, const Depreciati
     if (!statMonth.isValid())
         throw DbError(QStringLiteral("统计月份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values, db.engine());
+    const QString condition = depreciationSelection(options, &values, db.driver());
     const bool extended = options.form == DepreciationInsertForm::Extended;
 
     Transaction tx(db);
@@ -543,7 +508,7 @@ int CalcYearDepreciation(Database &db, int year, const DepreciationRunOptions &o
     if (year < 1 || year > 9999)
         throw DbError(QStringLiteral("统计年份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values, db.engine());
+    const QString condition = depreciationSelection(options, &values, db.driver());
 
     Transaction tx(db);
     emptyWorkTable(db, QStringLiteral("tempNDcalc"));
@@ -587,7 +552,7 @@ qint64 WriteMonthDepreciationCsv(Database &db, const QDate &statMonth, const Dep
     if (!statMonth.isValid())
         throw DbError(QStringLiteral("统计月份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values, db.engine());
+    const QString condition = depreciationSelection(options, &values, db.driver());
     CodeOrderReader reader(db, condition, values);
     CsvOut out(device);
     out.header({QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method"),
@@ -619,7 +584,7 @@ qint64 WriteYearDepreciationCsv(Database &db, int year, const DepreciationRunOpt
     if (year < 1 || year > 9999)
         throw DbError(QStringLiteral("统计年份无效"));
     QVariantList values;
-    const QString condition = depreciationSelection(options, &values, db.engine());
+    const QString condition = depreciationSelection(options, &values, db.driver());
     CodeOrderReader reader(db, condition, values);
     CsvOut out(device);
     QStringList columns = {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_method")};

@@ -26,6 +26,7 @@ class QIODevice;
 namespace toreval {
 
 class Database;
+class EngineDriver;
 
 // Which columns of the asset the view tempZJtj shows for a monthly run.
 enum class DepreciationInsertForm {
@@ -88,8 +89,8 @@ qint64 WriteMonthDepreciationCsv(Database &db, const QDate &statMonth, const Dep
 qint64 WriteYearDepreciationCsv(Database &db, int year, const DepreciationRunOptions &options, QIODevice &device);
 
 // The selection of a run as a condition on t_Assets with its bound values (also used by the
-// benchmarks so that they read exactly the same rows), in the form that is fastest on `engine`.
+// benchmarks so that they read exactly the same rows), in the form that is fastest on the engine.
 QString depreciationSelection(const DepreciationRunOptions &options, QVariantList *values,
-                              Engine engine = Engine::SQLite);
+                              const EngineDriver &driver);
 
 } // namespace toreval

@@ -70,6 +70,20 @@ QString Dialect::dateText(const QString &column) const
     return QStringLiteral("to_char(%1,'YYYY-MM-DD')").arg(column);
 }
 
+QString Dialect::timesTwelve(const QString &column) const
+{
+    if (isSQLite())
+        return QStringLiteral("%1 * 12").arg(column);
+    return QStringLiteral("cast(%1 as bigint) * 12").arg(column);
+}
+
+QString Dialect::daysFromBoundDate(const QString &column) const
+{
+    if (isSQLite())
+        return QStringLiteral("cast(julianday(%1) - julianday(?) as integer)").arg(column);
+    return QStringLiteral("(%1 - cast(? as date))").arg(column);
+}
+
 DbError::Kind Dialect::classify(const QSqlError &error) const
 {
     const QString code = error.nativeErrorCode().trimmed();

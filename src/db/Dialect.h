@@ -38,6 +38,11 @@ public:
     QString prefixMatch(const QString &expression) const;
     // A fragment that turns a date column into its yyyy-MM-dd text.
     QString dateText(const QString &column) const;
+    // Twelve times a whole number column, widened on PostgreSQL so that an absurd value cannot
+    // fail the read.
+    QString timesTwelve(const QString &column) const;
+    // Whole days from a bound date (one '?') to a date column.
+    QString daysFromBoundDate(const QString &column) const;
     // Length of a text in characters.
     QString lengthFunction() const { return isSQLite() ? QStringLiteral("length") : QStringLiteral("char_length"); }
     // Appended to a select that reads rows a transaction begun with Transaction::CheckThenWrite

@@ -1,22 +1,15 @@
 #include "GridReader.h"
 
 #include "Database.h"
-#include "core/OwnThreadPool.h"
 #include "DbError.h"
 #include "Dialect.h"
+#include "EngineDriver.h"
 #include "ExclusiveUse.h"
-
-#include "PgNative.h"
-#include "SqliteNative.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
-#include <QThreadPool>
-
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 namespace toreval {
 
@@ -29,8 +22,7 @@ QString GridReader::quoteIdent(const QString &name)
 
 void GridReader::prepareInteractive(Database &db)
 {
-    if (db.engine() != Engine::SQLite)
-        db.exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
+    db.driver().prepareInteractive(db);
 }
 
 namespace {
@@ -220,6 +212,13 @@ QSet<GridTotalsTask *> g_running;
 
 } // namespace
 
+GridTotalsTask::GridTotalsTask(ConnectionSpec spec, RowSource source, QStringList sumFields)
+    : m_spec(std::move(spec)), m_source(std::move(source)), m_sumFields(std::move(sumFields))
+{
+}
+
+GridTotalsTask::~GridTotalsTask() = default;
+
 bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
 {
     static const int releaser = ExclusiveUse::addReleaser([](const QString &key) {
@@ -237,23 +236,19 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
             *error = openError;
         return false;
     }
-    PGcancel *serverCancel = nullptr;
-    if (PGconn *conn = postgresHandle(*db)) {
-        try {
-            // A count in the background takes one of the server's processors, not all of
-            // them: the statements someone waits for (the next keystroke's page, another
-            // workstation's window) keep the others.
-            db->exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
-        } catch (const DbError &) {
-            // Counted with the server's own setting.
-        }
-        // Without it a cancelled count runs to its end on the server; its answer is still dropped.
-        serverCancel = PQgetCancel(conn);
+    try {
+        // A count in the background takes one of the server's processors, not all of
+        // them: the statements someone waits for (the next keystroke's page, another
+        // workstation's window) keep the others.
+        db->driver().prepareInteractive(*db);
+    } catch (const DbError &) {
+        // Counted with the server's own setting.
     }
+    // Without it a cancelled count runs to its end on the server; its answer is still dropped.
+    std::unique_ptr<StatementCancel> canceller = db->driver().statementCancel(*db);
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_handle = sqliteHandle(*db);
-        m_serverCancel = serverCancel;
+        m_cancel = std::move(canceller);
     }
     {
         std::lock_guard guard(g_runningLock);
@@ -277,10 +272,7 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
         *error = ExclusiveUse::refusalText();
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_handle = nullptr;
-        if (m_serverCancel)
-            PQfreeCancel(m_serverCancel);
-        m_serverCancel = nullptr;
+        m_cancel.reset();
     }
     return ok;
 }
@@ -298,32 +290,18 @@ void GridTotalsTask::interrupt(const QString &key)
         return;
     m_interrupted = true;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_handle)
-        sqlite3_interrupt(m_handle);
-    if (m_serverCancel) {
-        char message[256];
-        PQcancel(m_serverCancel, message, int(sizeof message));
-    }
+    if (m_cancel)
+        m_cancel->cancelNow();
 }
 
 void GridTotalsTask::cancel()
 {
     m_cancelled = true;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_handle)
-        sqlite3_interrupt(m_handle);
-    if (m_serverCancel) {
-        // The cancel request is a short message of its own to the server, sent from a thread of
-        // its own so that the caller (typing in the search field) does not wait for it. The
-        // statement may have ended meanwhile: the server then ignores the request.
-        static QThreadPool *const pool = ownThreadPool(QStringLiteral("server cancels"), 1);
-        pool->start([request = m_serverCancel] {
-            char error[256];
-            PQcancel(request, error, int(sizeof error));
-            PQfreeCancel(request);
-        });
-        m_serverCancel = nullptr;
-    }
+    // A server's cancel request goes out from a thread of its own, so that the caller (typing
+    // in the search field) does not wait for it.
+    if (m_cancel)
+        m_cancel->cancelInBackground();
 }
 
 } // namespace toreval

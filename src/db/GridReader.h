@@ -20,13 +20,12 @@
 #include "ConnectionSpec.h"
 #include "RowSource.h"
 
-typedef struct pg_cancel PGcancel;
-
-struct sqlite3;
+#include <memory>
 
 namespace toreval {
 
 class Database;
+class StatementCancel;
 
 class GridReader
 {
@@ -102,10 +101,8 @@ private:
 class GridTotalsTask
 {
 public:
-    GridTotalsTask(ConnectionSpec spec, RowSource source, QStringList sumFields)
-        : m_spec(std::move(spec)), m_source(std::move(source)), m_sumFields(std::move(sumFields))
-    {
-    }
+    GridTotalsTask(ConnectionSpec spec, RowSource source, QStringList sumFields);
+    ~GridTotalsTask();
     // False when cancelled or failed (*error says why when it failed).
     bool run(GridReader::Totals *out, QString *error);
     void cancel();
@@ -125,8 +122,7 @@ private:
     std::atomic_bool m_cancelled{false};
     std::atomic_bool m_interrupted{false};
     std::mutex m_lock;
-    sqlite3 *m_handle = nullptr; // while running on SQLite
-    pg_cancel *m_serverCancel = nullptr; // the connection's cancel key, while running on PostgreSQL
+    std::unique_ptr<StatementCancel> m_cancel; // stops the running count (EngineDriver.h), while it runs
 };
 
 } // namespace toreval

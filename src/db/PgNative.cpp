@@ -19,8 +19,7 @@ namespace toreval {
 
 PGconn *postgresHandle(Database &db)
 {
-    if (db.engine() != Engine::PostgreSQL)
-        return nullptr;
+    // The handle of another engine's driver has a type of its own.
     const QVariant handle = db.handle().driver()->handle();
     // The driver's QVariant holds a PGconn* (named after the struct behind the typedef).
     if (!handle.isValid()

@@ -209,9 +209,7 @@ RowSource QueryStore::reminderStatement(Database &db, const QDate &today, int da
     const QString to = today.addDays(qMax(0, days)).toString(QStringLiteral("yyyy-MM-dd"));
     // Whole days from today to a date column.
     auto daysTo = [&db](const QString &column) {
-        return db.dialect().isSQLite()
-                   ? QStringLiteral("cast(julianday(%1) - julianday(?) as integer)").arg(column)
-                   : QStringLiteral("(%1 - cast(? as date))").arg(column);
+        return db.dialect().daysFromBoundDate(column);
     };
     RowSource st;
     st.sql = QStringLiteral("select F_name,F_linkman,F_phone,F_address,F_dqcode,F_dqtype, F_dqNum,F_buyDate,"

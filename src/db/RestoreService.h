@@ -35,6 +35,8 @@ public:
         bool ok() const { return outcome == Outcome::Restored; }
     };
 
+    static Result result(Outcome outcome, const QString &error = QString());
+
     // Why file cannot be restored into db; empty when it can.
     static QString checkFile(Database &db, const QString &file);
 

@@ -2,9 +2,8 @@
 
 #include "core/AppPaths.h"
 #include "AssetSearchIndex.h"
+#include "EngineDriver.h"
 #include "PasswordHash.h"
-#include "SqliteNative.h"
-#include "SqliteWorkTable.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -283,8 +282,7 @@ void createIndexesOfVersion1(Database &db)
 
 void migration1(Database &db)
 {
-    if (db.engine() == Engine::PostgreSQL)
-        db.exec(QStringLiteral("create extension if not exists citext"));
+    db.driver().prepareNewDatabase(db);
     for (const TableDef &t : tablesOfVersion1()) {
         if (!t.temporary)
             db.exec(Schema::createTableSql(db.dialect(), t));
@@ -314,28 +312,7 @@ void migration2(Database &db)
 {
     db.exec(QStringLiteral("create index ix_assets_list on t_Assets(F_delFlag, F_type, F_useDept, F_code, F_name, "
                            "F_amount, F_OriginValue, F_EndValue, F_SZ1, F_SZ2, F_SZ3)"));
-    if (db.engine() == Engine::SQLite) {
-        // The planner's picture of a large register: a flag that half the
-        // rows share, unique codes and key links, names and departments that
-        // pick out few rows. Without it a filter on the flag would be read
-        // through its index and sorted, where walking the table in key order
-        // gives the first page at once. A later ANALYZE replaces these figures
-        // with measured ones.
-        db.exec(QStringLiteral("analyze sqlite_schema"));
-        db.exec(QStringLiteral("delete from sqlite_stat1 where tbl = 't_Assets'"));
-        const char *stats[][2] = {
-            {"ix_assets_mainid", "1000000 1"},
-            {"ix_assets_code", "1000000 1"},
-            {"ix_assets_delflag_type", "1000000 500000 100"},
-            {"ix_assets_dept", "1000000 1000"},
-            {"ix_assets_name", "1000000 10"},
-            {"ix_assets_list", "1000000 500000 100 20 1 1 1 1 1 1 1 1"},
-        };
-        for (const auto &s : stats)
-            db.exec(QStringLiteral("insert into sqlite_stat1(tbl, idx, stat) values('t_Assets', ?, ?)"),
-                    {QString::fromLatin1(s[0]), QString::fromLatin1(s[1])});
-        db.exec(QStringLiteral("analyze sqlite_schema")); // reload the figures
-    }
+    db.driver().seedPlannerFigures(db);
 }
 
 const QString kUniqueCodeIndex = QStringLiteral("ux_assets_code");
@@ -382,19 +359,8 @@ QString migration3(Database &db)
 // The company's contact address holds a real address (255 characters).
 QString migration4(Database &db)
 {
-    if (db.dialect().isSQLite()) {
-        // SQLite cannot change a column's check: the table is rebuilt.
-        TableDef sysInfo = *findTable(buildTables(4), QStringLiteral("SysInfo"));
-        sysInfo.name = QStringLiteral("SysInfo_new");
-        db.exec(Schema::createTableSql(db.dialect(), sysInfo));
-        db.exec(QStringLiteral("insert into SysInfo_new select * from SysInfo"));
-        db.exec(QStringLiteral("drop table SysInfo"));
-        db.exec(QStringLiteral("alter table SysInfo_new rename to SysInfo"));
-    } else {
-        db.exec(QStringLiteral("alter table SysInfo drop constraint if exists sysinfo_f_name_check, "
-                               "add constraint sysinfo_f_name_check check (%1)")
-                    .arg(db.dialect().lengthCheck(QStringLiteral("F_Name"), 255)));
-    }
+    db.driver().replaceLengthCheck(db, *findTable(buildTables(4), QStringLiteral("SysInfo")), QStringLiteral("F_Name"),
+                                   255);
     return QString();
 }
 
@@ -409,10 +375,7 @@ std::function<void(const QString &)> &progressListener()
 // reports its progress.
 QString migration5(Database &db)
 {
-    AssetSearchIndex::create(db, progressListener());
-    if (!db.dialect().isSQLite() && !AssetSearchIndex::available(db))
-        return QStringLiteral("服务器未提供 pg_trgm 扩展，资产搜索不使用索引");
-    return QString();
+    return AssetSearchIndex::create(db, progressListener());
 }
 
 // Searches of one or two characters (common with Chinese names) read an index
@@ -425,22 +388,19 @@ QString migration6(Database &db)
     return QString();
 }
 
-// Holds PostgreSQL's advisory lock of the migrations, so that workstations
-// starting at once against a new database migrate one after the other.
+// Holds the engine's lock of the migrations (PostgreSQL: an advisory lock), so that
+// workstations starting at once against a new database migrate one after the other.
 class MigrationLock
 {
 public:
     explicit MigrationLock(Database &db) : m_db(db)
     {
-        if (!m_db.dialect().isSQLite())
-            m_db.exec(QStringLiteral("select pg_advisory_lock(%1)").arg(kKey));
+        m_db.driver().lockMigrations(m_db);
     }
     ~MigrationLock()
     {
-        if (m_db.dialect().isSQLite())
-            return;
         try {
-            m_db.exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(kKey));
+            m_db.driver().unlockMigrations(m_db);
         } catch (const DbError &) {
             // The lock ends with the session anyway.
         }
@@ -449,7 +409,6 @@ public:
     MigrationLock &operator=(const MigrationLock &) = delete;
 
 private:
-    static constexpr qint64 kKey = 0x546f726576616c; // "Toreval"
     Database &m_db;
 };
 
@@ -556,8 +515,7 @@ QList<std::pair<QString, QString>> Schema::workViews(const Dialect &d)
         "A.F_Method as F_method, A.F_UseYears as F_useYears, ");
     const QString extended = QStringLiteral("case when c.F_extended = 1 then A.%1 end as %2, ");
     // Twelve times the life, widened on PostgreSQL so that an absurd life cannot fail the read.
-    const QString useMonths = d.isSQLite() ? QStringLiteral("A.F_UseYears * 12 as F_useMonths, ")
-                                           : QStringLiteral("cast(A.F_UseYears as bigint) * 12 as F_useMonths, ");
+    const QString useMonths = d.timesTwelve(QStringLiteral("A.F_UseYears")) + QStringLiteral(" as F_useMonths, ");
     // The month counts follow from F_curMonths: year k = (m - 1) / 12 + 1 and month of the year
     // y = m % 12 with 0 read as 12 (integer division and remainder truncate towards zero on both
     // engines, as in the computation).
@@ -589,32 +547,16 @@ QList<std::pair<QString, QString>> Schema::workViews(const Dialect &d)
 
 void Schema::createWorkTables(Database &db)
 {
-    // SQLite keeps the work tables (and large sorts) in memory: they never outlive the connection,
-    // and a run of a large register then never goes through a temporary file. The setting drops
-    // the temporary tables, so it comes first.
-    if (db.engine() == Engine::SQLite)
-        db.exec(QStringLiteral("pragma temp_store = memory"));
+    // The engine's preparation first (SQLite's setting of where temporary tables live drops them).
+    db.driver().beforeWorkTables(db);
     const QList<std::pair<QString, QString>> views = workViews(db.dialect());
     for (const auto &v : views)
         db.exec(QStringLiteral("drop view if exists %1").arg(db.dialect().tempTableName(v.first)));
-    // On SQLite the work tables are held in the connection's memory (SqliteWorkTable.h): a run
-    // hands over its rows without writing them through the library.
-    sqlite3 *handle = sqliteHandle(db);
-    if (handle)
-        installWorkTableModule(handle);
     for (const TableDef &t : tables()) {
         if (!t.temporary)
             continue;
         db.exec(QStringLiteral("drop table if exists %1").arg(db.dialect().tempTableName(t.name)));
-        if (!handle) {
-            db.exec(createTableSql(db.dialect(), t));
-            continue;
-        }
-        QStringList columns;
-        for (const ColumnDef &c : t.columns)
-            columns << c.name + (c.type == ColumnType::Double ? QStringLiteral(" real") : QStringLiteral(" integer"));
-        db.exec(QStringLiteral("create virtual table %1 using toreval_work(%2)")
-                    .arg(db.dialect().tempTableName(t.name), columns.join(QStringLiteral(", "))));
+        db.driver().createWorkTable(db, t);
     }
     for (const auto &v : views)
         db.exec(QStringLiteral("create temporary view %1 as %2").arg(v.first, v.second));

@@ -12,8 +12,7 @@ namespace toreval {
 
 sqlite3 *sqliteHandle(Database &db)
 {
-    if (db.engine() != Engine::SQLite)
-        return nullptr;
+    // The handle of another engine's driver has a type of its own.
     const QVariant v = db.handle().driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;

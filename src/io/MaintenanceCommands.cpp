@@ -1,6 +1,7 @@
 #include "MaintenanceCommands.h"
 
 #include "db/Backup.h"
+#include "db/EngineDriver.h"
 #include "db/ImportStore.h"
 #include "db/RestoreService.h"
 #include "db/Schema.h"
@@ -20,7 +21,7 @@ std::unique_ptr<Database> openDatabase(const ConnectionSpec &spec, bool create, 
 {
     QString error;
     std::unique_ptr<Database> db;
-    if (spec.engine == Engine::SQLite && !QFileInfo::exists(spec.file)) {
+    if (!spec.driver().databaseExists(spec)) {
         if (!create) {
             io.err << "cannot open " << spec.describe() << ": 数据库文件不存在\n";
             return nullptr;

@@ -8,6 +8,7 @@
 #include "db/AssetStore.h"
 #include "db/CategoryTreeStore.h"
 #include "db/DatabaseCheck.h"
+#include "db/EngineDriver.h"
 #include "db/DbError.h"
 #include "db/ImportStore.h"
 #include "db/Schema.h"
@@ -41,15 +42,13 @@ QString quoted(const QString &text)
 
 std::unique_ptr<Database> openDatabase(const ConnectionSpec &spec)
 {
-    if (spec.engine == Engine::SQLite) {
-        if (!QFileInfo::exists(spec.file))
-            throw Refusal{QStringLiteral("无法打开数据库 %1：数据库文件不存在").arg(spec.describe())};
-        const DatabaseCheck::Diagnosis d = DatabaseCheck::diagnoseSqliteFile(spec.file);
-        if (d.fault == DatabaseCheck::Damaged)
-            throw Refusal{QStringLiteral("数据库 %1 已损坏：%2").arg(spec.describe(), d.detail)};
-        if (d.fault == DatabaseCheck::NotADatabase)
-            throw Refusal{QStringLiteral("%1 不是数据库文件").arg(spec.file)};
-    }
+    if (!spec.driver().databaseExists(spec))
+        throw Refusal{QStringLiteral("无法打开数据库 %1：数据库文件不存在").arg(spec.describe())};
+    const DatabaseCheck::Diagnosis d = spec.driver().diagnose(spec);
+    if (d.fault == DatabaseCheck::Damaged)
+        throw Refusal{QStringLiteral("数据库 %1 已损坏：%2").arg(spec.describe(), d.detail)};
+    if (d.fault == DatabaseCheck::NotADatabase)
+        throw Refusal{QStringLiteral("%1 不是数据库文件").arg(spec.file)};
     QString error;
     std::unique_ptr<Database> db = Schema::openPrepared(spec, &error);
     if (!db)
