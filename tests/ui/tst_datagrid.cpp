@@ -285,6 +285,11 @@ void TestDataGrid::pageThatCannotBeReadIsShown()
     QCoreApplication::processEvents();
     QCOMPARE(m_msg->messages.size(), 1);
     QVERIFY2(m_msg->texts().first().startsWith("读取数据失败，请检查数据连接"), qPrintable(m_msg->texts().first()));
+    // Looking a row up in rows that cannot be read says so, rather than "not listed".
+    m_msg->clear();
+    QCOMPARE(grid.locate("F_code", code(3)), -1);
+    QCOMPARE(m_msg->messages.size(), 1);
+    QVERIFY2(m_msg->texts().first().startsWith("读取数据失败，请检查数据连接"), qPrintable(m_msg->texts().first()));
 }
 
 void TestDataGrid::ownOrderOfTheStatementHoldsAcrossPages()

@@ -562,9 +562,12 @@ void DataGrid::selectAll()
 
 int DataGrid::locate(const QString &fieldName, const QVariant &value)
 {
-    const int row = m_model->locate(fieldName, value);
+    QString error;
+    const int row = m_model->locate(fieldName, value, &error);
     if (row >= 0)
         setCurrentRow(row);
+    else if (!error.isEmpty())
+        showDbError(tr("读取数据失败，请检查数据连接... "), error); // not taken for "not listed"
     return row;
 }
 
