@@ -20,10 +20,11 @@
 namespace toreval {
 
 namespace {
+QAtomicInt g_connectionsMade;
+
 QString nextConnectionName()
 {
-    static QAtomicInt counter;
-    return QStringLiteral("toreval-%1").arg(counter.fetchAndAddOrdered(1) + 1);
+    return QStringLiteral("toreval-%1").arg(g_connectionsMade.fetchAndAddOrdered(1) + 1);
 }
 
 QString errorText(const QSqlError &e)
@@ -168,6 +169,11 @@ bool Database::openConnection(QString *error)
         g_live.insert(this, targetKey(m_spec));
     }
     return true;
+}
+
+int Database::connectionsMade()
+{
+    return g_connectionsMade.loadAcquire();
 }
 
 std::unique_ptr<Database> Database::open(const ConnectionSpec &spec, QString *error)

@@ -28,6 +28,8 @@ public:
     // created here) and must be an SQLite database. Returns null and sets
     // *error on failure.
     static std::unique_ptr<Database> open(const ConnectionSpec &spec, QString *error);
+    // How many connections this process has made so far.
+    static int connectionsMade();
     // Creates a new, empty SQLite file (its folder is created as needed) and
     // opens it. Fails when the file exists already.
     static std::unique_ptr<Database> createSqlite(const QString &file, QString *error);

@@ -219,7 +219,7 @@ GridTotalsTask::GridTotalsTask(ConnectionSpec spec, RowSource source, QStringLis
 
 GridTotalsTask::~GridTotalsTask() = default;
 
-bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
+bool GridTotalsTask::run(Database &db, GridReader::Totals *out, QString *error)
 {
     static const int releaser = ExclusiveUse::addReleaser([](const QString &key) {
         std::lock_guard guard(g_runningLock);
@@ -229,23 +229,16 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
     Q_UNUSED(releaser);
     if (m_cancelled)
         return false;
-    QString openError;
-    std::unique_ptr<Database> db = Database::open(m_spec, &openError);
-    if (!db) {
-        if (error)
-            *error = openError;
-        return false;
-    }
     try {
         // A count in the background takes one of the server's processors, not all of
         // them: the statements someone waits for (the next keystroke's page, another
         // workstation's window) keep the others.
-        db->driver().prepareInteractive(*db);
+        db.driver().prepareInteractive(db);
     } catch (const DbError &) {
         // Counted with the server's own setting.
     }
     // Without it a cancelled count runs to its end on the server; its answer is still dropped.
-    std::unique_ptr<StatementCancel> canceller = db->driver().statementCancel(*db);
+    std::unique_ptr<StatementCancel> canceller = db.driver().statementCancel(db);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_cancel = std::move(canceller);
@@ -257,7 +250,7 @@ bool GridTotalsTask::run(GridReader::Totals *out, QString *error)
     bool ok = false;
     try {
         if (!m_cancelled && !m_interrupted) {
-            *out = GridReader(*db, m_source).totals(m_sumFields, [this] { return m_cancelled || m_interrupted; });
+            *out = GridReader(db, m_source).totals(m_sumFields, [this] { return m_cancelled || m_interrupted; });
             ok = !m_cancelled && !m_interrupted;
         }
     } catch (const DbError &e) {

@@ -90,8 +90,8 @@ private:
     QVariantList m_values;
 };
 
-// The row count and sums of a statement worked out on a connection of its own,
-// for a grid that shows its first rows before it knows how many there are.
+// The row count and sums of a list worked out on a connection other than the grid's, for a
+// grid that shows its first rows before it knows how many there are.
 // run() is called on a worker thread; cancel() from any thread stops it: a
 // running SQLite statement is interrupted at once; a PostgreSQL one is
 // cancelled on the server (asked from a thread of its own, so that cancel()
@@ -103,8 +103,12 @@ class GridTotalsTask
 public:
     GridTotalsTask(ConnectionSpec spec, RowSource source, QStringList sumFields);
     ~GridTotalsTask();
-    // False when cancelled or failed (*error says why when it failed).
-    bool run(GridReader::Totals *out, QString *error);
+    // Counts on db, which no other thread uses meanwhile. False when cancelled or failed
+    // (*error says why when it failed).
+    bool run(Database &db, GridReader::Totals *out, QString *error);
+    // Whether a cancel may have been sent to the connection the count ran on: such a connection
+    // is not used again, as a cancel arriving late would stop the next statement on it.
+    bool cancelSent() const { return m_cancelled || m_interrupted; }
     void cancel();
     bool cancelled() const { return m_cancelled; }
     // Runs post unless the task was cancelled; a cancel() waits for it, so

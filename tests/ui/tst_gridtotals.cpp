@@ -108,6 +108,29 @@ private slots:
         QCOMPARE(m.rowCount(), 0);
     }
 
+    // The counts of a grid, and its pages read ahead, run on connections the grid keeps: a new
+    // list opens no connection.
+    void eachCountReusesTheGridsConnection()
+    {
+        TestDatabase t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        GridModel m;
+        m.setColumns({sumColumn()});
+        m.setTotalsInBackground(true);
+        QVERIFY(m.open(t.db(), RowSource(numbers(1000))));
+        QVERIFY(m.waitForTotals());
+        QTRY_VERIFY(m.cachedPages() >= 2); // the page after the first, read ahead
+        const int made = Database::connectionsMade();
+        for (const int n : {600, 700, 800}) {
+            QVERIFY(m.open(t.db(), RowSource(numbers(n))));
+            QVERIFY(m.waitForTotals());
+            QCOMPARE(m.rowCount(), n);
+            QCOMPARE(m.footerSum(0).toDouble(), double(n) * (n + 1));
+            QTRY_VERIFY(m.cachedPages() >= 2);
+        }
+        QCOMPARE(Database::connectionsMade(), made);
+    }
+
     // A jump far down (End, or the scroll bar dragged to the bottom) is read off the GUI thread
     // as well: the rows show empty until the page arrives, and the grid tells its new current
     // row only once that row is there. No page is read on the GUI thread for it.

@@ -1,7 +1,6 @@
 #include "GridModel.h"
 
 #include "db/Database.h"
-#include "core/OwnThreadPool.h"
 #include "db/DbError.h"
 #include "db/ExclusiveUse.h"
 #include "db/GridReader.h"
@@ -13,7 +12,6 @@
 #include <QPointer>
 #include <QSqlQuery>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,32 +21,78 @@ namespace toreval {
 
 namespace {
 
-// The threads that count off the GUI thread. Not the application's global pool: painting
-// hands parts of its work to that pool and waits for them, so a count running there would
-// hold up every paint until it ends.
-// Four threads: a count being cancelled does not hold up the next one.
-QThreadPool *totalsPool()
-{
-    static QThreadPool *const pool = ownThreadPool(QStringLiteral("GridModel totals"), 4);
-    return pool;
-}
-
 } // namespace
+
+// A thread with a connection of its own to a grid's database: opened when first needed, kept
+// from one read to the next, closed (on its own thread) for a restore or a compaction
+// (ExclusiveUse) and when the grid goes. Not the application's global pool: painting hands
+// parts of its work to that pool and waits for them, so a read running there would hold up
+// every paint until it ends.
+class GridConnectionThread
+{
+public:
+    explicit GridConnectionThread(const QString &name)
+    {
+        m_thread.setObjectName(name);
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+        m_releaser = ExclusiveUse::addReleaser([context = m_context, db = m_db](const QString &key) {
+            QMetaObject::invokeMethod(
+                context,
+                [db, key]() {
+                    if (*db && Database::targetKey((*db)->spec()) == key)
+                        db->reset();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    ~GridConnectionThread()
+    {
+        ExclusiveUse::removeReleaser(m_releaser);
+        QMetaObject::invokeMethod(m_context, [db = m_db]() { db->reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        delete m_context;
+    }
+    // Runs work on the thread, in turn, with the connection to the database of spec (opened
+    // when there is none, readied for reading while the user waits). The connection is null
+    // when it cannot be opened (openError says why); work may drop it.
+    void post(const ConnectionSpec &spec,
+              std::function<void(std::unique_ptr<Database> &db, const QString &openError)> work)
+    {
+        QMetaObject::invokeMethod(
+            m_context,
+            [db = m_db, spec, work = std::move(work)]() {
+                QString error;
+                if (*db && Database::targetKey((*db)->spec()) != Database::targetKey(spec))
+                    db->reset();
+                if (!*db) {
+                    *db = Database::open(spec, &error);
+                    try {
+                        if (*db)
+                            GridReader::prepareInteractive(**db);
+                    } catch (const DbError &) {
+                        // Read with the server's own settings.
+                    }
+                }
+                work(*db, error);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QThread m_thread;
+    QObject *m_context = nullptr; // lives on m_thread
+    std::shared_ptr<std::unique_ptr<Database>> m_db = std::make_shared<std::unique_ptr<Database>>();
+    int m_releaser = 0;
+};
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 GridModel::~GridModel()
 {
     cancelTotals();
-    if (m_releaser)
-        ExclusiveUse::removeReleaser(m_releaser);
-    if (m_fetchThread) {
-        // The reader's connection is closed on its own thread.
-        QMetaObject::invokeMethod(m_fetchContext, [db = m_fetchDb]() { db->reset(); }, Qt::BlockingQueuedConnection);
-        m_fetchThread->quit();
-        m_fetchThread->wait();
-        delete m_fetchContext;
-    }
 }
 
 void GridModel::dropPages()
@@ -66,54 +110,28 @@ void GridModel::fetchAhead(int index) const
     if (qint64(index) * kPageSize >= m_rowCount && !m_totalsPending)
         return;
     auto *self = const_cast<GridModel *>(this);
-    if (!m_fetchThread) {
-        self->m_fetchThread = std::make_unique<QThread>();
-        self->m_fetchThread->setObjectName(QStringLiteral("GridModel fetch-ahead"));
-        self->m_fetchContext = new QObject;
-        self->m_fetchContext->moveToThread(m_fetchThread.get());
-        self->m_fetchDb = std::make_shared<std::unique_ptr<Database>>();
-        self->m_fetchThread->start();
-        // A restore or a compaction has the database to itself: the reader's connection is
-        // closed (on its own thread) and opened again for the next page after it.
-        self->m_releaser = ExclusiveUse::addReleaser([context = m_fetchContext, db = m_fetchDb](const QString &key) {
-            QMetaObject::invokeMethod(
-                context,
-                [db, key]() {
-                    if (*db && Database::targetKey((*db)->spec()) == key)
-                        db->reset();
-                },
-                Qt::QueuedConnection);
-        });
-    }
+    if (!m_fetcher)
+        self->m_fetcher = std::make_unique<GridConnectionThread>(QStringLiteral("GridModel fetch-ahead"));
     self->m_fetching.insert(index);
     const quint64 generation = m_pageGeneration;
     // The next page is read on a connection of its own, so that scrolling on
     // finds it in hand instead of waiting for the server.
-    QMetaObject::invokeMethod(
-        m_fetchContext,
-        [self, db = m_fetchDb, spec = m_db->spec(), source = m_source, order = orderClause(),
-         index, generation]() {
-            QVector<QVector<QVariant>> rows;
-            bool ok = false;
-            try {
-                if (!*db) {
-                    QString error;
-                    *db = Database::open(spec, &error);
-                    if (*db)
-                        GridReader::prepareInteractive(**db);
-                }
-                if (*db) {
-                    rows = GridReader(**db, source).page(order, qint64(index) * kPageSize, kPageSize);
-                    ok = true;
-                }
-            } catch (const DbError &) {
-                db->reset(); // opened again for the next page; the view reads this one itself
+    m_fetcher->post(m_db->spec(), [self, source = m_source, order = orderClause(), index,
+                                   generation](std::unique_ptr<Database> &db, const QString &) {
+        QVector<QVector<QVariant>> rows;
+        bool ok = false;
+        try {
+            if (db) {
+                rows = GridReader(*db, source).page(order, qint64(index) * kPageSize, kPageSize);
+                ok = true;
             }
-            QMetaObject::invokeMethod(
-                self, [self, index, generation, ok, rows]() { self->pageArrived(index, generation, ok, rows); },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+        } catch (const DbError &) {
+            db.reset(); // opened again for the next page; the view reads this one itself
+        }
+        QMetaObject::invokeMethod(
+            self, [self, index, generation, ok, rows]() { self->pageArrived(index, generation, ok, rows); },
+            Qt::QueuedConnection);
+    });
 }
 
 void GridModel::pageArrived(int index, quint64 generation, bool ok, const QVector<QVector<QVariant>> &rows)
@@ -348,10 +366,18 @@ void GridModel::startTotals(QVector<QVector<QVariant>> *firstRows)
     const quint64 generation = ++m_generation;
     fetchAhead(1);
     GridModel *self = this;
-    totalsPool()->start([task, generation, self]() {
+    if (!m_counter)
+        m_counter = std::make_unique<GridConnectionThread>(QStringLiteral("GridModel totals"));
+    // Counted on the model's own counting connection, kept for the next count.
+    m_counter->post(m_db->spec(), [task, generation, self](std::unique_ptr<Database> &db, const QString &openError) {
         GridReader::Totals t;
-        QString error;
-        const bool ok = task->run(&t, &error);
+        QString error = openError;
+        bool ok = false;
+        if (db) {
+            ok = task->run(*db, &t, &error);
+            if (!ok || task->cancelSent())
+                db.reset();
+        }
         // Posted only while the model still waits for this count.
         task->deliver([&]() {
             QMetaObject::invokeMethod(

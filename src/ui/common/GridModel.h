@@ -23,6 +23,7 @@ class QThread;
 namespace toreval {
 
 class Database;
+class GridConnectionThread;
 class GridReader;
 class GridTotalsTask;
 
@@ -198,11 +199,10 @@ private:
     quint64 m_generation = 0; // of the statement whose count is awaited
     std::shared_ptr<GridTotalsTask> m_task;
 
-    // Reading the page after (and before) the one shown, off the GUI thread.
-    std::unique_ptr<QThread> m_fetchThread;
-    QObject *m_fetchContext = nullptr; // lives on m_fetchThread
-    std::shared_ptr<std::unique_ptr<Database>> m_fetchDb; // used on m_fetchThread only
-    int m_releaser = 0; // closes m_fetchDb for a restore or a compaction (ExclusiveUse)
+    // Reading the page after (and before) the one shown, and counting, off the GUI thread: each
+    // on a thread and a connection of its own, kept from one read (or count) to the next.
+    std::unique_ptr<GridConnectionThread> m_fetcher;
+    std::unique_ptr<GridConnectionThread> m_counter;
     mutable QSet<int> m_fetching;
     mutable QSet<int> m_wanted; // pages the view waits for (their neighbours follow them)
     quint64 m_pageGeneration = 0;
