@@ -22,6 +22,7 @@
 #include "ui/records/TfrmAssetDelTj.h"
 #include "ui/register/TFrmMain.h"
 #include "ui/reports/ReportCommands.h"
+#include "ui/reports/ReportDesignHook.h"
 #include "ui/reports/ReportTemplates.h"
 #include "ui/reports/TFrmReportGl.h"
 #include "ui/reports/TfrmReportPreview.h"
@@ -455,6 +456,13 @@ void TestReportGl::chooserRules()
         const Seen designer = watchModal([&] { design->click(); });
         QCOMPARE(designer.windows, 1);
         QVERIFY(!designer.className.contains("Preview"));
+        // Without a designer installed, 设计 opens nothing and says so.
+        ReportDesignHook::install(nullptr);
+        m_env->msg->clear();
+        QCOMPARE(watchModal([&] { design->click(); }).windows, 0);
+        InstallCommandHandlers();
+        QCOMPARE(m_env->msg->texts(), QStringList{"该功能在当前版本中尚未提供。"});
+        QCOMPARE(m_env->msg->messages.first().kind, int(MsgInformation));
     }
 
     // With assets listed, each entry previews its report; the type list groups by category.

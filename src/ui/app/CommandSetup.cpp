@@ -17,7 +17,9 @@
 #include "ui/reference/TFrmUserInfo.h"
 #include "ui/reference/TfrmZDYset.h"
 #include "ui/register/TFrmMain.h"
+#include "ui/reportdesigner/ReportDesigner.h"
 #include "ui/reports/ReportCommands.h"
+#include "ui/reports/ReportDesignHook.h"
 #include "ui/reports/TFrmReportGl.h"
 #include "db/AssetStore.h"
 #include "ui/statistics/TDlgAssetCx.h"
@@ -147,7 +149,9 @@ void InstallCommandHandlers()
         w->ReloadCategoryTree();
     });
     InstallReportHandlers();
-    InstallAttachmentHandlers();
+    ReportDesignHook::install(&DesignReport);
+    for (int key : kAttachmentCommands)
+        TFrmMain::setCommandHandler(key, [key](TFrmMain *w) { RunAttachmentCommand(w, key); });
     TFrmMain::setReloginHandler(
         [](TFrmMain *w) { return TfrmOperLogin::OpenLogin(w, TfrmOperLogin::ChangeMode); });
 }

@@ -1,10 +1,10 @@
 #include "AttachmentCommands.h"
 
+#include "ui/common/AssetRegisterView.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/MessageService.h"
 #include "ui/records/TfrmFileRecEdit.h"
 #include "ui/records/TfrmSETrecEdit.h"
-#include "ui/register/TFrmMain.h"
 
 #include <QTableView>
 
@@ -18,7 +18,7 @@ bool hasRows(DataGrid *grid)
 }
 
 // "新增": an asset must be current.
-bool assetChosen(TFrmMain *w, const char *message)
+bool assetChosen(AssetRegisterView *w, const char *message)
 {
     if (hasRows(w->assetGrid()) && w->assetGrid()->currentRow() >= 0)
         return true;
@@ -28,7 +28,7 @@ bool assetChosen(TFrmMain *w, const char *message)
 }
 
 // "修改": the tab must hold a record.
-bool recordChosen(TFrmMain *w, int tab, const char *message)
+bool recordChosen(AssetRegisterView *w, int tab, const char *message)
 {
     DataGrid *grid = w->recordGrid(tab);
     if (hasRows(grid) && grid->currentRow() >= 0)
@@ -39,25 +39,28 @@ bool recordChosen(TFrmMain *w, int tab, const char *message)
 
 } // namespace
 
-void InstallAttachmentHandlers()
+void RunAttachmentCommand(AssetRegisterView *w, int key)
 {
-    // Keys: command * 10 + tab (1 accessories, 3 documents).
-    TFrmMain::setCommandHandler(9011, [](TFrmMain *w) {
+    switch (key) {
+    case 9011:
         if (assetChosen(w, "请先选择要增加配件信息的资产！"))
-            TfrmSETrecEdit::Execute(w, TfrmSETrecEdit::NewMode);
-    });
-    TFrmMain::setCommandHandler(9021, [](TFrmMain *w) {
+            TfrmSETrecEdit::Execute(w->registerWidget(), TfrmSETrecEdit::NewMode);
+        break;
+    case 9021:
         if (recordChosen(w, 1, "此表为空，没有配件信息记录需要修改！"))
-            TfrmSETrecEdit::Execute(w, TfrmSETrecEdit::ModifyMode);
-    });
-    TFrmMain::setCommandHandler(9013, [](TFrmMain *w) {
+            TfrmSETrecEdit::Execute(w->registerWidget(), TfrmSETrecEdit::ModifyMode);
+        break;
+    case 9013:
         if (assetChosen(w, "请先选择要增加文档信息的资产！"))
-            TfrmFileRecEdit::Execute(w, TfrmFileRecEdit::NewMode);
-    });
-    TFrmMain::setCommandHandler(9023, [](TFrmMain *w) {
+            TfrmFileRecEdit::Execute(w->registerWidget(), TfrmFileRecEdit::NewMode);
+        break;
+    case 9023:
         if (recordChosen(w, 3, "此表为空，没有文档信息记录需要修改！"))
-            TfrmFileRecEdit::Execute(w, TfrmFileRecEdit::ModifyMode);
-    });
+            TfrmFileRecEdit::Execute(w->registerWidget(), TfrmFileRecEdit::ModifyMode);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace toreval

@@ -11,8 +11,8 @@
 #include "ui/common/PubUnit.h"
 #include "ui/common/TdmData.h"
 #include "ui/records/EditBottomBar.h"
-#include "ui/register/TFrmMain.h"
-#include "ui/users/EnterKeyNavigator.h"
+#include "ui/common/AssetRegisterView.h"
+#include "ui/common/EnterKeyNavigator.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -79,7 +79,7 @@ void AttachmentEditWindow::SetEditMode(bool modify)
 
 DataGrid *AttachmentEditWindow::tabGrid() const
 {
-    TFrmMain *main = TFrmMain::instance();
+    AssetRegisterView *main = AssetRegisterView::current();
     return main ? main->recordGrid(m_tab) : nullptr;
 }
 
@@ -93,7 +93,7 @@ int AttachmentEditWindow::tabCurrentId() const
 
 void AttachmentEditWindow::fillSummary()
 {
-    if (TFrmMain *main = TFrmMain::instance())
+    if (AssetRegisterView *main = AssetRegisterView::current())
         main->FillAssetSummary(m_summary);
 }
 
@@ -160,7 +160,7 @@ void AttachmentEditWindow::navigate(int step)
 // The asset the record belongs to lies in the operator's department scope.
 bool AttachmentEditWindow::assetInScope()
 {
-    TFrmMain *main = TFrmMain::instance();
+    AssetRegisterView *main = AssetRegisterView::current();
     if (!main)
         return true;
     const ScopeCriteria scope = LoginState::instance().scopeCriteria();
@@ -175,7 +175,7 @@ bool AttachmentEditWindow::assetInScope()
 void AttachmentEditWindow::Button1Click()
 {
     TdmData *dm = dmData;
-    TFrmMain *main = TFrmMain::instance();
+    AssetRegisterView *main = AssetRegisterView::current();
     if (!dm || !main)
         return;
     // The right of the command that opened the window, checked again when saving.

@@ -20,8 +20,9 @@
 #include "ui/common/PubUnit.h"
 #include "ui/common/TdmData.h"
 #include "ui/records/AssetReportHook.h"
-#include "ui/register/TFrmMain.h"
-#include "ui/users/EnterKeyNavigator.h"
+#include "core/Clock.h"
+#include "ui/common/AssetRegisterView.h"
+#include "ui/common/EnterKeyNavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -497,7 +498,7 @@ QVariant RecordEditor::fieldValue(const Field &f) const
 
 void RecordEditor::setFieldValue(const Field &f, const QVariant &v)
 {
-    const QDate today = TFrmMain::today();
+    const QDate today = Clock::today();
     switch (f.type) {
     case Text:
     case ReadOnlyText:
@@ -580,7 +581,7 @@ void RecordEditor::fillSummary()
         for (const auto &r : rows)
             lines << tr(r[0]) + m_loaded.value(QLatin1String(r[1])).toString();
         m_summary->setPlainText(lines.join(QLatin1Char('\n')));
-    } else if (TFrmMain *main = TFrmMain::instance()) {
+    } else if (AssetRegisterView *main = AssetRegisterView::current()) {
         main->FillAssetSummary(m_summary);
     }
 }
@@ -791,7 +792,7 @@ bool RecordEditor::plausibleValues()
     // The asset the record is saved for: the register's current one for a new record from the tab.
     int mainId = m_mainId;
     if (fromTab() && !m_modify) {
-        TFrmMain *main = TFrmMain::instance();
+        AssetRegisterView *main = AssetRegisterView::current();
         DataGrid *assets = main ? main->assetGrid() : nullptr;
         mainId = assets && assets->isOpen() && assets->currentRow() >= 0
                      ? assets->currentValue(QStringLiteral("F_mainID")).toInt()
@@ -838,7 +839,7 @@ RecordFields RecordEditor::recordFields() const
         fields.append({QStringLiteral("F_mainID"), m_mainId});
     } else if (fromTab()) {
         // The asset's identity and situation: the register's current asset, as it is now.
-        TFrmMain *main = TFrmMain::instance();
+        AssetRegisterView *main = AssetRegisterView::current();
         DataGrid *assets = main ? main->assetGrid() : nullptr;
         const bool has = assets && assets->isOpen() && assets->rowCount() > 0 && assets->currentRow() >= 0;
         fields.append({QStringLiteral("F_mainID"), has ? assets->currentValue(QStringLiteral("F_mainID")) : QVariant(-1)});
@@ -922,7 +923,7 @@ void RecordEditor::Button1Click()
         logAsset(tr("变更"), code, name);
     afterSave(result.id);
     if (apply && !apply->isEmpty()) {
-        if (TFrmMain *main = TFrmMain::instance()) {
+        if (AssetRegisterView *main = AssetRegisterView::current()) {
             // The changed asset stays current in the register.
             DataGrid *assets = main->assetGrid();
             const int assetId = assets && assets->isOpen() && assets->currentRow() >= 0
@@ -1011,7 +1012,7 @@ QList<QPair<QString, QString>> RecordEditor::voucherTexts() const
 
 void RecordEditor::Button3Click()
 {
-    TFrmMain *main = TFrmMain::instance();
+    AssetRegisterView *main = AssetRegisterView::current();
     DataGrid *assets = main ? main->assetGrid() : nullptr;
     if (!assets || !assets->isOpen() || assets->rowCount() == 0)
         return;
@@ -1025,7 +1026,7 @@ void RecordEditor::Button3Click()
 
 void RecordEditor::Button4Click()
 {
-    TFrmMain *main = TFrmMain::instance();
+    AssetRegisterView *main = AssetRegisterView::current();
     DataGrid *assets = main ? main->assetGrid() : nullptr;
     if (!assets || !assets->isOpen() || assets->rowCount() == 0)
         return;
@@ -1039,7 +1040,7 @@ void RecordEditor::Button4Click()
 
 bool RunRecordTabCommand(QWidget *parent, RecordKind kind, int command)
 {
-    TFrmMain *main = TFrmMain::instance();
+    AssetRegisterView *main = AssetRegisterView::current();
     if (!main || (kind != RecordKind::Changes && kind != RecordKind::Repairs && kind != RecordKind::Loans))
         return false;
     const int tab = int(kind);

@@ -16,8 +16,8 @@
 #include "ui/common/TdmData.h"
 #include "ui/common/WindowKeys.h"
 #include "ui/records/AssetReportHook.h"
-#include "ui/register/TFrmMain.h"
-#include "ui/users/EnterKeyNavigator.h"
+#include "core/Clock.h"
+#include "ui/common/EnterKeyNavigator.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -168,7 +168,7 @@ RecordListWindow::RecordListWindow(RecordKind kind, const Texts &texts, const QL
         // An overdue loan (planned return passed, not returned) is drawn red.
         DBGridEh1->setRowColorHook([](const QSqlRecord &row) {
             GridRowColors c;
-            if (loanOverdue(row, TFrmMain::today())) {
+            if (loanOverdue(row, Clock::today())) {
                 c.foreground = QColor(Qt::red);
                 c.background = QColor(255, 235, 235);
             }
@@ -220,7 +220,7 @@ RecordListWindow::RecordListWindow(RecordKind kind, const Texts &texts, const QL
     PassKeysToWindow(filterPanel(), {tbNew->shortcut(), tbEdit->shortcut()});
 
     // Opening.
-    const QDate today = TFrmMain::today();
+    const QDate today = Clock::today();
     m_filling = true;
     dtpFromDate->setDate(QDate(today.year(), today.month(), 1));
     dtpToDate->setDate(today);

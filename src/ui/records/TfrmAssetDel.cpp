@@ -13,8 +13,8 @@
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
 #include "ui/records/AssetReportHook.h"
-#include "ui/register/AssetCommands.h"
-#include "ui/users/EnterKeyNavigator.h"
+#include "ui/records/AssetCommands.h"
+#include "ui/common/EnterKeyNavigator.h"
 #include "ui/common/DateTyping.h"
 
 #include <QComboBox>

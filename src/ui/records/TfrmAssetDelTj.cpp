@@ -18,9 +18,9 @@
 #include "ui/common/TdmData.h"
 #include "ui/records/AssetReportHook.h"
 #include "ui/reference/TFrmTreeCodeMan.h"
-#include "ui/register/AssetCommands.h"
-#include "ui/register/TFrmMain.h"
-#include "ui/users/EnterKeyNavigator.h"
+#include "ui/records/AssetCommands.h"
+#include "core/Clock.h"
+#include "ui/common/EnterKeyNavigator.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -138,7 +138,7 @@ TfrmAssetDelTj::TfrmAssetDelTj(QWidget *parent)
     new EnterKeyNavigator(this);
 
     // Opening.
-    const QDate today = TFrmMain::today();
+    const QDate today = Clock::today();
     dtpFromDate->setDate(QDate(today.year(), today.month(), 1));
     dtpToDate->setDate(today);
     dtpFromDate->setChecked(false);

@@ -7,7 +7,7 @@
 #include "ui/common/MessageService.h"
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
-#include "ui/register/TFrmMain.h"
+#include "core/Clock.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -131,13 +131,13 @@ bool TfrmFileRecEdit::eventFilter(QObject *watched, QEvent *event)
 void TfrmFileRecEdit::LoadRecord(bool fromCurrent)
 {
     m_loaded = DocumentRecord();
-    m_loaded.fileDate = TFrmMain::today();
+    m_loaded.fileDate = Clock::today();
     loadCurrent(fromCurrent, [this](AttachmentStore &store) {
         if (const auto r = store.document(m_currentId))
             m_loaded = *r;
     });
     const DocumentRecord &r = m_loaded;
-    dtpFileDate->setDate(r.fileDate.isValid() ? r.fileDate : TFrmMain::today());
+    dtpFileDate->setDate(r.fileDate.isValid() ? r.fileDate : Clock::today());
     cbbFileType->setEditText(r.fileType);
     cbbEmpName->setEditText(r.empName);
     edtFileName->setText(r.fileName);

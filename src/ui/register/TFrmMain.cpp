@@ -22,7 +22,7 @@
 #include "ui/common/Placement.h"
 #include "ui/common/TdmData.h"
 #include "ui/reference/TfrmRowArrangeGl.h"
-#include "ui/register/AssetCommands.h"
+#include "ui/records/AssetCommands.h"
 #include "ui/register/AssetNavigator.h"
 #include "ui/register/AssetSearchBar.h"
 #include "ui/register/MainCommands.h"
@@ -76,6 +76,7 @@ TFrmMain::ReloginHandler &reloginHandler()
 TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
 {
     g_main = this;
+    setCurrent(this);
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(ProductName() + ProductVersion());
     resize(808, 580);
@@ -108,6 +109,8 @@ TFrmMain::~TFrmMain()
 {
     if (g_main == this)
         g_main = nullptr;
+    if (current() == this)
+        setCurrent(nullptr);
 }
 
 TFrmMain *TFrmMain::instance()

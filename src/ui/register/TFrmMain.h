@@ -12,6 +12,7 @@
 
 #include "core/AssetFilter.h"
 #include "db/RowSource.h"
+#include "ui/common/AssetRegisterView.h"
 
 class QAction;
 class QCheckBox;
@@ -42,7 +43,7 @@ class AssetNavigator;
 class MainStatusBar;
 class AssetSearchBar;
 
-class TFrmMain : public QMainWindow
+class TFrmMain : public QMainWindow, public AssetRegisterView
 {
     Q_OBJECT
 public:
@@ -68,22 +69,23 @@ public:
     void Relogin();
     // Reopens the asset list with its current statement and moves to the
     // asset with that F_ID when given and still listed.
-    void ReopenAssetList(int locateId = -1);
+    void ReopenAssetList(int locateId = -1) override;
     // The list last run (the search, or the advanced search), in its own order.
-    RowSource CurrentAssetList() const { return m_list; }
+    RowSource CurrentAssetList() const override { return m_list; }
     // Shows a list of the store (the advanced search's) as the asset list.
     bool OpenAssetList(const RowSource &list);
 
     // ---- record tabs
-    void OpenRecordQueries(bool all);
-    void FillAssetSummary(QPlainTextEdit *memo);
+    void OpenRecordQueries(bool all) override;
+    void FillAssetSummary(QPlainTextEdit *memo) override;
     int currentTab() const;
     void showTab(int tab); // 1..7
     // Reopens one record tab's query (after its records changed).
-    void ReopenRecordQuery(int tab);
+    void ReopenRecordQuery(int tab) override;
 
-    DataGrid *assetGrid() const { return m_grid; }
-    DataGrid *recordGrid(int tab) const; // tabs 1, 3, 5, 6, 7
+    DataGrid *assetGrid() const override { return m_grid; }
+    DataGrid *recordGrid(int tab) const override; // tabs 1, 3, 5, 6, 7
+    QWidget *registerWidget() override { return this; }
     QListWidget *pictureList() const;
 
     // ---- commands (every entry of the command table, ui/common/CommandTable)

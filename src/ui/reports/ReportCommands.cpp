@@ -10,8 +10,8 @@
 #include "ui/common/MessageService.h"
 #include "ui/common/TdmData.h"
 #include "ui/records/AssetReportHook.h"
-#include "ui/register/TFrmMain.h"
-#include "ui/reportdesigner/ReportDesigner.h"
+#include "ui/common/AssetRegisterView.h"
+#include "ui/reports/ReportDesignHook.h"
 #include "ui/reports/GridDataSource.h"
 #include "ui/reports/ReportPreview.h"
 #include "ui/reports/ReportTemplates.h"
@@ -44,7 +44,7 @@ const MainReportInfo kMainReports[] = {
 
 
 // The asset list's statement ordered for a grouped report, read page by page.
-std::shared_ptr<DataSource> orderedAssetRows(TFrmMain *main, RegisterReportSource::Kind kind)
+std::shared_ptr<DataSource> orderedAssetRows(AssetRegisterView *main, RegisterReportSource::Kind kind)
 {
     DataGrid *g = main->assetGrid();
     Database *db = g->database() ? g->database() : (dmData ? dmData->database() : nullptr);
@@ -71,7 +71,7 @@ void openDesigner(QWidget *parent, ReportEngine &engine)
 {
     // The designer saves into the template folder; make sure it is there.
     QDir().mkpath(AppPaths::templateFolder());
-    DesignReport(parent, engine);
+    ReportDesignHook::design(parent, engine);
 }
 
 } // namespace
@@ -90,13 +90,13 @@ QString mainReportCaption(MainReport report)
     return tr(mainReportInfo(report).caption);
 }
 
-bool MainAssetListEmpty(TFrmMain *main)
+bool MainAssetListEmpty(AssetRegisterView *main)
 {
     DataGrid *g = main ? main->assetGrid() : nullptr;
     return !g || !g->isOpen() || g->rowCount() == 0;
 }
 
-void BindMainReportSources(TFrmMain *main)
+void BindMainReportSources(AssetRegisterView *main)
 {
     if (!main)
         return;
@@ -119,7 +119,7 @@ void BindMainReportSources(TFrmMain *main)
     }
 }
 
-bool PrepareMainReport(TFrmMain *main, MainReport report, ReportEngine &engine)
+bool PrepareMainReport(AssetRegisterView *main, MainReport report, ReportEngine &engine)
 {
     const MainReportInfo &info = mainReportInfo(report);
     warnDamaged(engine, ReportTemplates::load(engine, QString::fromLatin1(info.templateName)));
@@ -140,7 +140,7 @@ bool PrepareMainReport(TFrmMain *main, MainReport report, ReportEngine &engine)
     return !MainAssetListEmpty(main);
 }
 
-void RunMainReport(TFrmMain *main, MainReport report)
+void RunMainReport(AssetRegisterView *main, MainReport report)
 {
     if (MainAssetListEmpty(main))
         return;
@@ -148,7 +148,7 @@ void RunMainReport(TFrmMain *main, MainReport report)
         main->OpenRecordQueries(true);
     ReportEngine engine;
     PrepareMainReport(main, report, engine);
-    PreviewReport(main, engine, mainReportCaption(report));
+    PreviewReport(main->registerWidget(), engine, mainReportCaption(report));
 }
 
 void RunWindowReport(QWidget *parent, const WindowReport &report)

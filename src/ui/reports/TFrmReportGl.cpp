@@ -3,8 +3,8 @@
 #include "reports/ReportEngine.h"
 #include "ui/common/DataGrid.h"
 #include "ui/common/Placement.h"
-#include "ui/register/TFrmMain.h"
-#include "ui/reportdesigner/ReportDesigner.h"
+#include "ui/common/AssetRegisterView.h"
+#include "ui/reports/ReportDesignHook.h"
 #include "ui/reports/ReportCommands.h"
 #include "ui/reports/ReportPreview.h"
 
@@ -26,8 +26,8 @@ const MainReport kEntries[] = {MainReport::Labels, MainReport::List,     MainRep
 
 } // namespace
 
-TFrmReportGl::TFrmReportGl(TFrmMain *main, QWidget *parent)
-    : QDialog(parent ? parent : main)
+TFrmReportGl::TFrmReportGl(AssetRegisterView *main, QWidget *parent)
+    : QDialog(parent ? parent : (main ? main->registerWidget() : nullptr))
     , m_main(main)
 {
     setObjectName(QStringLiteral("TFrmReportGl"));
@@ -72,7 +72,7 @@ TFrmReportGl::TFrmReportGl(TFrmMain *main, QWidget *parent)
     resize(400, 260);
 }
 
-void TFrmReportGl::Execute(TFrmMain *main)
+void TFrmReportGl::Execute(AssetRegisterView *main)
 {
     if (main)
         main->OpenRecordQueries(true);
@@ -90,7 +90,7 @@ void TFrmReportGl::btnDesignClick()
     ReportEngine engine;
     PrepareMainReport(m_main, report, engine);
     QDir().mkpath(AppPaths::templateFolder());
-    DesignReport(this, engine);
+    ReportDesignHook::design(this, engine);
 }
 
 void TFrmReportGl::btnPreviewClick()

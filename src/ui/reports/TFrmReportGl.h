@@ -8,16 +8,16 @@ class QPushButton;
 
 namespace toreval {
 
-class TFrmMain;
+class AssetRegisterView;
 
 class TFrmReportGl : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmReportGl(TFrmMain *main, QWidget *parent = nullptr);
+    explicit TFrmReportGl(AssetRegisterView *main, QWidget *parent = nullptr);
 
     // Command "报表设计": the record queries opened, then the chooser, modal.
-    static void Execute(TFrmMain *main);
+    static void Execute(AssetRegisterView *main);
 
     QListWidget *list() const { return lbReports; }
 
@@ -26,7 +26,7 @@ public slots:
     void btnPreviewClick();
 
 private:
-    TFrmMain *m_main;
+    AssetRegisterView *m_main;
     QLabel *Label1;
     QListWidget *lbReports;
     QPushButton *btnDesign;

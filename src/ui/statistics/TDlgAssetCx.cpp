@@ -7,7 +7,7 @@
 #include "ui/common/Placement.h"
 #include "ui/common/PubUnit.h"
 #include "ui/reference/TFrmTreeCodeMan.h"
-#include "ui/users/EnterKeyNavigator.h"
+#include "ui/common/EnterKeyNavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,7 +13,7 @@
 #include "ui/common/PubUnit.h"
 #include "ui/common/TdmData.h"
 #include "ui/reference/TFrmTreeCodeMan.h"
-#include "ui/users/EnterKeyNavigator.h"
+#include "ui/common/EnterKeyNavigator.h"
 #include "ui/common/DateTyping.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "ui/common/DbErrorMessage.h"
 #include "core/DeptScope.h"
 
-#include "EnterKeyNavigator.h"
+#include "ui/common/EnterKeyNavigator.h"
 #include "TDLGselectDeptSTR.h"
 #include "db/CodeListStore.h"
 #include "db/OperatorStore.h"

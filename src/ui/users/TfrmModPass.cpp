@@ -1,7 +1,7 @@
 #include "TfrmModPass.h"
 #include "ui/common/DbErrorMessage.h"
 
-#include "EnterKeyNavigator.h"
+#include "ui/common/EnterKeyNavigator.h"
 #include "db/PasswordHash.h"
 #include "ui/common/LoginState.h"
 #include "ui/common/MessageService.h"

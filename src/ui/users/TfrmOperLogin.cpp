@@ -1,7 +1,7 @@
 #include "TfrmOperLogin.h"
 #include "ui/common/DbErrorMessage.h"
 
-#include "EnterKeyNavigator.h"
+#include "ui/common/EnterKeyNavigator.h"
 #include "Rights.h"
 #include "core/IniSettings.h"
 #include "db/PasswordHash.h"

@@ -2,7 +2,7 @@
 #include "ui/common/DbErrorMessage.h"
 
 #include "ui/common/CommandRights.h"
-#include "EnterKeyNavigator.h"
+#include "ui/common/EnterKeyNavigator.h"
 #include "core/Product.h"
 #include "db/Dialect.h"
 #include "ui/common/ListToolBar.h"
